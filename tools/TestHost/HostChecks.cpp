@@ -1,0 +1,185 @@
+#include "HostChecks.h"
+
+namespace
+{
+struct ExpectedParameter
+{
+    const char* id;
+    const char* name;
+    float defaultNormalised; // negative: not checked
+};
+
+// A sample across the layout: first, last, a few of each group, and the skewed defaults a host sees.
+constexpr ExpectedParameter expectedParameters[] {
+    { "osc1_table", "OSC 1 Table", 0.0f },
+    { "osc2_wt_mode", "OSC 2 WT Mode", 0.0f },
+    { "filter_cutoff", "Filter Cutoff", 0.7066f },
+    { "env1_depth", "ENV 1 Depth", 0.75f },
+    { "env1_attack", "ENV 1 Attack", 0.1220f },
+    { "lfo1_rate", "LFO 1 Rate", 0.3006f },
+    { "lfo2_fade", "LFO 2 Fade In", 0.0f },
+    { "mod10_dest", "Mod 10 Dest", 0.0f },
+    { "mod12_enabled", "Mod 12 Enabled", 0.0f },
+    { "voice_poly", "Polyphony", 7.0f / 15.0f },
+    { "master_volume", "Master Volume", 0.8f },
+    { "fx1_param2", "FX1 Tone", 0.7950f },
+    { "fx3_param1", "FX3 Time", 0.6048f },
+    { "fx4_param4", "FX4 Mix", 0.3f },
+};
+
+juce::String expectEqual (const juce::String& what, const juce::String& actual, const juce::String& expected)
+{
+    return actual == expected ? juce::String() : what + " is \"" + actual + "\", expected \"" + expected + "\"";
+}
+} // namespace
+
+HostChecks::HostChecks (juce::File bundleToLoad) : bundle (std::move (bundleToLoad))
+{
+    formats.addFormat (new juce::VST3PluginFormat());
+}
+
+void HostChecks::runAll()
+{
+    check ("bundle scan", [this]
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        juce::VST3PluginFormat format;
+        format.findAllTypesForFile (found, bundle.getFullPathName());
+        if (found.isEmpty())
+            return juce::String ("no plug-in found in " + bundle.getFullPathName());
+        description = *found.getFirst();
+        return juce::String();
+    });
+
+    if (failed.isEmpty())
+    {
+        check ("description", [this] { return checkDescription(); });
+        check ("buses and properties", [this] { return checkBusesAndProperties(); });
+        check ("parameters", [this] { return checkParameters(); });
+        check ("render", [this] { return checkRender(); });
+    }
+}
+
+int HostChecks::report (std::ostream& out) const
+{
+    for (const auto& name : passed)
+        out << "PASS " << name << "\n";
+    for (const auto& line : failed)
+        out << "FAIL " << line << "\n";
+    out << passed.size() << " passed, " << failed.size() << " failed\n";
+    return failed.isEmpty() ? 0 : 1;
+}
+
+HostChecks::Instance HostChecks::createInstance (double sampleRate, int blockSize, juce::String& error)
+{
+    return formats.createPluginInstance (description, sampleRate, blockSize, error);
+}
+
+void HostChecks::check (const juce::String& name, const std::function<juce::String()>& body)
+{
+    const auto problem = body();
+    if (problem.isEmpty())
+        passed.add (name);
+    else
+        failed.add (name + ": " + problem);
+}
+
+juce::String HostChecks::checkDescription()
+{
+    juce::StringArray problems;
+    problems.add (expectEqual ("name", description.name, "Ostrel Wave"));
+    problems.add (expectEqual ("vendor", description.manufacturerName, "Ostrel Audio"));
+    problems.add (expectEqual ("version", description.version, "1.0.0"));
+    problems.add (expectEqual ("category", description.category, "Instrument|Synth"));
+    if (! description.isInstrument)
+        problems.add ("not reported as an instrument");
+    problems.removeEmptyStrings();
+    return problems.joinIntoString ("; ");
+}
+
+juce::String HostChecks::checkBusesAndProperties()
+{
+    juce::String error;
+    auto instance = createInstance (48000.0, 512, error);
+    if (instance == nullptr)
+        return "could not instantiate: " + error;
+
+    juce::StringArray problems;
+    if (instance->getBusCount (true) != 0)
+        problems.add ("has " + juce::String (instance->getBusCount (true)) + " input buses");
+    if (instance->getBusCount (false) != 1)
+        problems.add ("has " + juce::String (instance->getBusCount (false)) + " output buses");
+    else if (instance->getBus (false, 0)->getCurrentLayout() != juce::AudioChannelSet::stereo())
+        problems.add ("output bus is not stereo");
+    if (std::abs (instance->getTailLengthSeconds() - 2.0) > 1e-6)
+        problems.add ("tail is " + juce::String (instance->getTailLengthSeconds()));
+    if (! instance->acceptsMidi() || instance->producesMidi())
+        problems.add ("MIDI flags wrong");
+    return problems.joinIntoString ("; ");
+}
+
+juce::String HostChecks::checkParameters()
+{
+    juce::String error;
+    auto instance = createInstance (48000.0, 512, error);
+    if (instance == nullptr)
+        return "could not instantiate: " + error;
+
+    juce::HashMap<juce::String, juce::HostedAudioProcessorParameter*> byId;
+    int ownParameters = 0;
+    for (auto* parameter : instance->getParameters())
+    {
+        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter);
+        if (hosted == nullptr || ! parameter->isAutomatable() || hosted->getName (64) == "Bypass")
+            continue;
+        byId.set (hosted->getParameterID(), hosted);
+        ++ownParameters;
+    }
+
+    juce::StringArray problems;
+    if (ownParameters != 156)
+        problems.add ("host sees " + juce::String (ownParameters) + " automatable parameters, expected 156");
+
+    for (const auto& expected : expectedParameters)
+    {
+        // The wrapper names each parameter by the 31-bit hash of its string ID.
+        const auto hostId = juce::String (juce::String (expected.id).hashCode() & 0x7fffffff);
+        auto* parameter = byId[hostId];
+        if (parameter == nullptr)
+        {
+            problems.add (juce::String ("missing ") + expected.id);
+            continue;
+        }
+        if (parameter->getName (64) != expected.name)
+            problems.add (juce::String (expected.id) + " named \"" + parameter->getName (64) + "\"");
+        if (std::abs (parameter->getDefaultValue() - expected.defaultNormalised) > 2.0e-4f)
+            problems.add (juce::String (expected.id) + " default " + juce::String (parameter->getDefaultValue(), 4));
+    }
+    return problems.joinIntoString ("; ");
+}
+
+juce::String HostChecks::checkRender()
+{
+    juce::String error;
+    auto instance = createInstance (48000.0, 512, error);
+    if (instance == nullptr)
+        return "could not instantiate: " + error;
+
+    instance->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+
+    for (int block = 0; block < 20; ++block)
+    {
+        buffer.clear();
+        instance->processBlock (buffer, midi);
+        midi.clear();
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (! std::isfinite (buffer.getSample (ch, i)))
+                    return "non-finite sample in block " + juce::String (block);
+    }
+    instance->releaseResources();
+    return {};
+}
