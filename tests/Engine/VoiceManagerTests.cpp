@@ -276,6 +276,19 @@ TEST_F (VoiceManagerTest, GlideAlwaysWithZeroTimeJumps)
     EXPECT_NEAR (measureFrequency (0.0, 0.1), 220.0, 1.0);
 }
 
+// All-notes-off starts the releases but does not mark the voices released.
+TEST_F (VoiceManagerTest, LegatoStillGlidesWhileAllNotesOffRingsOut)
+{
+    manager->setGlideMode (GlideMode::Legato);
+    manager->setGlideTime (0.1f);
+    manager->noteOn (60, 1.0f);
+    EXPECT_EQ (manager->getVoice (0).glideRemaining, 0);
+    render (blockSize);
+    manager->allNotesOff();
+    manager->noteOn (64, 1.0f);
+    EXPECT_EQ (manager->getVoice (1).glideRemaining, samplesFor (0.1));
+}
+
 // Cutoff tracking measured as the gain of a 12 dB low-pass at the note's own frequency.
 TEST_F (VoiceManagerTest, CutoffFollowsKeyAndVelocityTracking)
 {
