@@ -5,9 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 
-// Cost of the engine alone at 48 kHz in blocks of 256, reported as "core%": the share of one
+// Cost of the engine alone at 48 kHz in blocks of 256. The counter `core_pct` is the share of one
 // core that rendering in real time takes.
 namespace
 {
@@ -82,23 +83,27 @@ struct Engine
     juce::AudioBuffer<float> buffer { 2, blockSize };
 };
 
-void reportCorePercent (benchmark::State& state)
+// Runs `renderBlocks` (which renders `blocksPerIteration` blocks) and reports the core share.
+template <typename RenderFunction>
+void measure (benchmark::State& state, int blocksPerIteration, RenderFunction&& renderBlocks)
 {
-    constexpr double blockSeconds = blockSize / sampleRate;
-    state.counters["core%"] = benchmark::Counter (blockSeconds / 100.0,
-                                                  benchmark::Counter::kIsIterationInvariantRate
-                                                      | benchmark::Counter::kInvert);
+    juce::ScopedNoDenormals noDenormals;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        renderBlocks();
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    const double audioSeconds = static_cast<double> (state.iterations()) * blocksPerIteration * blockSize / sampleRate;
+    state.counters["core_pct"] = 100.0 * spent.count() / audioSeconds;
 }
 
 void renderSteadyBlocks (benchmark::State& state, const EngineSetup& setup)
 {
     Engine engine (setup);
-    for (auto _ : state)
+    measure (state, 1, [&]
     {
         engine.renderBlock();
         benchmark::DoNotOptimize (engine.buffer.getReadPointer (0));
-    }
-    reportCorePercent (state);
+    });
 }
 
 void BM_WorstCase16Voices8Unison (benchmark::State& state)
@@ -122,7 +127,7 @@ void BM_ChordStruckAndFreedEveryTwoBlocks (benchmark::State& state)
 {
     Engine engine ({ 0, 1, false, true });
     int chord = 0;
-    for (auto _ : state)
+    measure (state, 2, [&]
     {
         const int base = 40 + (chord++ % 12);
         for (int i = 0; i < 8; ++i)
@@ -131,8 +136,8 @@ void BM_ChordStruckAndFreedEveryTwoBlocks (benchmark::State& state)
         engine.manager.allNotesOff();
         engine.renderBlock();
         benchmark::DoNotOptimize (engine.buffer.getReadPointer (0));
-    }
-    state.counters["voices left"] = engine.manager.getNumActiveVoices();
+    });
+    state.counters["voices_left"] = engine.manager.getNumActiveVoices();
 }
 } // namespace
 

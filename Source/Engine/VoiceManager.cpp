@@ -387,6 +387,8 @@ void VoiceManager::applyParamsToVoice (Voice& voice, const SynthParamSnapshot& s
 //==============================================================================
 void VoiceManager::process (juce::AudioBuffer<float>& buffer)
 {
+    // The owner flushes denormals too; releases and filter tails must never slow down here either.
+    juce::ScopedNoDenormals noDenormals;
     const int numChannels = buffer.getNumChannels();
     float* left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
     float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
