@@ -139,9 +139,28 @@ void BM_ChordStruckAndFreedEveryTwoBlocks (benchmark::State& state)
     });
     state.counters["voices_left"] = engine.manager.getNumActiveVoices();
 }
+// Sixteen note-ons on free voices, the note-on path alone (filter clears included); the voices
+// are freed again outside the timing.
+void BM_NoteOnSixteenFreeVoices (benchmark::State& state)
+{
+    Engine engine ({ 0, 8, true, true });
+    for (auto _ : state)
+    {
+        for (int i = 0; i < VoiceManager::numVoices; ++i)
+            engine.manager.noteOn (36 + 3 * i, 0.8f);
+
+        state.PauseTiming();
+        engine.manager.allNotesOff();
+        engine.renderBlock();
+        state.ResumeTiming();
+    }
+    state.counters["per_note_on"] = benchmark::Counter (static_cast<double> (state.iterations() * VoiceManager::numVoices),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 } // namespace
 
 BENCHMARK (BM_WorstCase16Voices8Unison);
 BENCHMARK (BM_Typical8VoicesUnison1);
 BENCHMARK (BM_IdleNoVoiceSounding);
 BENCHMARK (BM_ChordStruckAndFreedEveryTwoBlocks);
+BENCHMARK (BM_NoteOnSixteenFreeVoices);
