@@ -1,7 +1,7 @@
 #include "Engine/ModMatrix.h"
 #include "Engine/SynthParamSnapshot.h"
 #include "Engine/VoiceManager.h"
-#include "Engine/WavetableBank.h"
+#include "common/BuiltInBank.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,17 +15,6 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
-const WavetableBank& sharedBank()
-{
-    static const auto bank = []
-    {
-        auto b = std::make_unique<WavetableBank>();
-        b->loadBuiltInTables();
-        return b;
-    }();
-    return *bank;
-}
-
 struct EngineSetup
 {
     int voices = 8;
@@ -38,7 +27,7 @@ struct Engine
 {
     explicit Engine (const EngineSetup& setup)
     {
-        manager.bank = &sharedBank();
+        manager.bank = &builtInBank();
         manager.setModMatrix (&matrix);
         manager.prepare (sampleRate, blockSize);
         manager.setMaxVoices (16);
