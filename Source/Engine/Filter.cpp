@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr float pi = 3.1415927f;
@@ -54,6 +58,34 @@ float ladderTanh (float v) noexcept
     const double q = (13749310575.0 + 6547290750.0 * z) + z2 * (413513100.0 + 7567560.0 * z) + z4 * (45045.0 + 66.0 * z);
     return static_cast<float> (x * p / q);
 }
+
+#if defined(__SSE2__)
+// ladderTanh on two lanes with the same double-precision steps, so each lane rounds exactly as the
+// scalar call; a lane outside the fraction's range takes the scalar path.
+inline __attribute__ ((always_inline)) __m128 ladderTanhPair (__m128 v) noexcept
+{
+    const __m128d x = _mm_cvtps_pd (v);
+    const __m128d z = _mm_mul_pd (x, x);
+
+    if (_mm_movemask_pd (_mm_cmplt_pd (z, _mm_set1_pd (4.398 * 4.398))) != 0x3)
+    {
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, v);
+        return _mm_setr_ps (ladderTanh (lanes[0]), ladderTanh (lanes[1]), 0.0f, 0.0f);
+    }
+
+    const auto c = [] (double value) { return _mm_set1_pd (value); };
+    const __m128d z2 = _mm_mul_pd (z, z);
+    const __m128d z4 = _mm_mul_pd (z2, z2);
+    const __m128d p = _mm_add_pd (_mm_add_pd (_mm_add_pd (c (13749310575.0), _mm_mul_pd (c (1964187225.0), z)),
+                                              _mm_mul_pd (z2, _mm_add_pd (c (64324260.0), _mm_mul_pd (c (675675.0), z)))),
+                                  _mm_mul_pd (z4, _mm_add_pd (c (2145.0), z)));
+    const __m128d q = _mm_add_pd (_mm_add_pd (_mm_add_pd (c (13749310575.0), _mm_mul_pd (c (6547290750.0), z)),
+                                              _mm_mul_pd (z2, _mm_add_pd (c (413513100.0), _mm_mul_pd (c (7567560.0), z)))),
+                                  _mm_mul_pd (z4, _mm_add_pd (c (45045.0), _mm_mul_pd (c (66.0), z))));
+    return _mm_cvtpd_ps (_mm_div_pd (_mm_mul_pd (x, p), q));
+}
+#endif
 
 float clampCutoff (float hz) noexcept
 {
@@ -291,13 +323,70 @@ float Filter::applyFormant (float x) noexcept
     return sum * 0.5f;
 }
 
-float Filter::processSample (float x) noexcept
+float Filter::shapeInput (float x) const noexcept
 {
     x = boundInput (x);
-    float y = (x + 0.022f * x * std::abs (x)) * 0.978f;
+    const float y = (x + 0.022f * x * std::abs (x)) * 0.978f;
+    return drive > 0.0f ? softClip (y) : y;
+}
 
-    if (drive > 0.0f)
-        y = softClip (y);
+void Filter::processSamplePair (Filter& first, Filter& second, float& x1, float& x2) noexcept
+{
+#if defined(__SSE2__)
+    if (first.type == FilterType::LP24 && second.type == FilterType::LP24)
+    {
+        float y1 = first.shapeInput (x1);
+        float y2 = second.shapeInput (x2);
+        first.ensureCutoffCoefficients();
+        second.ensureCutoffCoefficients();
+        applyLadderPair (first, second, y1, y2);
+        x1 = y1;
+        x2 = y2;
+        return;
+    }
+#endif
+    x1 = first.processSample (x1);
+    x2 = second.processSample (x2);
+}
+
+// applyLadder for two filters at once, lane 0 the first and lane 1 the second.
+void Filter::applyLadderPair (Filter& first, Filter& second, float& y1, float& y2) noexcept
+{
+#if defined(__SSE2__)
+    const auto pair = [] (float a, float b) { return _mm_setr_ps (a, b, 0.0f, 0.0f); };
+    const __m128 g = pair (first.ladderG, second.ladderG);
+    __m128 stages[4];
+    for (size_t i = 0; i < 4; ++i)
+        stages[i] = pair (first.ladder[i], second.ladder[i]);
+
+    const __m128 feedback = _mm_mul_ps (pair (first.ladderFeedback, second.ladderFeedback), stages[3]);
+    __m128 u = ladderTanhPair (ladderTanhPair (_mm_mul_ps (_mm_sub_ps (pair (y1, y2), feedback), _mm_set1_ps (0.9f))));
+
+    for (size_t i = 0; i < 3; ++i)
+    {
+        stages[i] = _mm_add_ps (stages[i], _mm_mul_ps (g, _mm_sub_ps (u, stages[i])));
+        u = ladderTanhPair (stages[i]);
+    }
+    stages[3] = _mm_add_ps (stages[3], _mm_mul_ps (g, _mm_sub_ps (u, stages[3])));
+
+    alignas (16) float lanes[4];
+    for (size_t i = 0; i < 4; ++i)
+    {
+        _mm_store_ps (lanes, stages[i]);
+        first.ladder[i] = lanes[0];
+        second.ladder[i] = lanes[1];
+    }
+    y1 = first.ladder[3] * first.ladderOutputGain;
+    y2 = second.ladder[3] * second.ladderOutputGain;
+#else
+    y1 = first.applyLadder (y1);
+    y2 = second.applyLadder (y2);
+#endif
+}
+
+float Filter::processSample (float x) noexcept
+{
+    float y = shapeInput (x);
 
     switch (type)
     {

@@ -51,6 +51,10 @@ public:
     float processSample (float x) noexcept;
     void processBlock (float* data, int numSamples) noexcept;
 
+    // One sample through each of two filters (a voice's two channels), exactly as two processSample
+    // calls; when both run the ladder its two chains share SIMD lanes.
+    static void processSamplePair (Filter& first, Filter& second, float& x1, float& x2) noexcept;
+
     float softClip (float x) const noexcept;
     float applySVF (float x, SVFState& s, bool lowpass) const noexcept;
     float applyLadder (float x) noexcept;
@@ -69,6 +73,8 @@ private:
     };
 
     static SVFOutputs stepSVF (float input, SVFState& s, const SVFCoefficients& c) noexcept;
+    float shapeInput (float x) const noexcept;
+    static void applyLadderPair (Filter& first, Filter& second, float& y1, float& y2) noexcept;
     void saturate (SVFState& s) const noexcept;
 
     void updateResonanceTerms() noexcept;

@@ -43,14 +43,13 @@ public:
     // The per-sample pass, in sweeps with the same arithmetic per sample as one loop: control
     // values and filter input first, then filterSample for every sample, then the output.
     void prepareSamples (const SampleFactors& factors, int numSamples);
-    // Both channels in one step: their filter chains are independent, so the processor overlaps them.
+    // Both channels in one step: the filter shares the two chains' work where it can.
     void filterSample (int index) noexcept
     {
-        const float cutoff = cutoffValues[static_cast<size_t> (index)];
-        filterL.setCutoff (cutoff);
-        filterR.setCutoff (cutoff);
-        filterBufferL[static_cast<size_t> (index)] = filterL.processSample (filterBufferL[static_cast<size_t> (index)]);
-        filterBufferR[static_cast<size_t> (index)] = filterR.processSample (filterBufferR[static_cast<size_t> (index)]);
+        const auto k = static_cast<size_t> (index);
+        filterL.setCutoff (cutoffValues[k]);
+        filterR.setCutoff (cutoffValues[k]);
+        Filter::processSamplePair (filterL, filterR, filterBufferL[k], filterBufferR[k]);
     }
     void addOutput (const SampleFactors& factors, float* left, float* right, int numSamples);
 

@@ -410,17 +410,28 @@ void VoiceManager::process (juce::AudioBuffer<float>& buffer)
 
 void VoiceManager::renderChunk (float* left, float* right, int numSamples)
 {
+    std::array<Voice*, numVoices> rendering {};
+    std::array<Voice::SampleFactors, numVoices> factors {};
+    size_t count = 0;
     for (auto& voice : voices)
     {
         if (! voice.active)
             continue;
+        factors[count] = setUpVoiceBlock (voice, numSamples);
+        voice.prepareSamples (factors[count], numSamples);
+        rendering[count++] = &voice;
+    }
 
-        const auto factors = setUpVoiceBlock (voice, numSamples);
-        voice.prepareSamples (factors, numSamples);
-        for (int i = 0; i < numSamples; ++i)
-            voice.filterSample (i);
-        voice.addOutput (factors, left, right, numSamples);
-        finishVoiceBlock (voice);
+    // Each filter runs a long chain of dependent steps per sample; stepping all voices together
+    // lets those chains overlap. The voices stay independent, so nothing else changes.
+    for (int i = 0; i < numSamples; ++i)
+        for (size_t k = 0; k < count; ++k)
+            rendering[k]->filterSample (i);
+
+    for (size_t k = 0; k < count; ++k)
+    {
+        rendering[k]->addOutput (factors[k], left, right, numSamples);
+        finishVoiceBlock (*rendering[k]);
     }
 }
 
