@@ -3,6 +3,7 @@
 //   OstrelBackgroundArt --check <file.png>   exits 1 unless the file holds exactly that picture
 #include "BackgroundPainter.h"
 #include "UI/EditorLayout.h"
+#include "GeneratorCommandLine.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -34,32 +35,21 @@ bool samePixels (const juce::Image& a, const juce::Image& b)
 
     return true;
 }
-
-int fail (const juce::String& message)
-{
-    std::cerr << message << std::endl;
-    return 1;
-}
 } // namespace
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const GeneratorCommandLine commandLine (argc, argv);
+    const auto fail = GeneratorCommandLine::fail;
 
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
-
-    const auto check = args.contains ("--check");
-    args.removeString ("--check");
-
-    if (args.size() != 1)
+    if (commandLine.files.size() != 1)
         return fail ("usage: OstrelBackgroundArt [--check] <file.png>");
 
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
+    const auto file = commandLine.files[0];
     const auto image = drawBackground();
 
-    if (check)
+    if (commandLine.check)
     {
         if (! samePixels (juce::ImageFileFormat::loadFrom (file), image))
             return fail (file.getFullPathName() + " is not the current artwork: run OstrelBackgroundArt to redraw it");

@@ -3,17 +3,14 @@
 //   OstrelPresetGenerator --check <recipes.txt> <factory folder>   exits 1 unless the folder holds exactly that
 #include "FactoryBank.h"
 #include "RecipeBook.h"
+#include "GeneratorCommandLine.h"
 #include "common/ParameterTreeHost.h"
 
 #include <iostream>
 
 namespace
 {
-int fail (const juce::String& message)
-{
-    std::cerr << message << std::endl;
-    return 1;
-}
+const auto fail = GeneratorCommandLine::fail;
 
 juce::Array<juce::File> presetFilesIn (const juce::File& folder)
 {
@@ -68,32 +65,24 @@ int checkBank (const std::vector<FactoryBank::PresetText>& texts, const juce::Fi
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const GeneratorCommandLine commandLine (argc, argv);
 
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
-
-    const auto check = args.contains ("--check");
-    args.removeString ("--check");
-
-    if (args.size() != 2)
+    if (commandLine.files.size() != 2)
         return fail ("usage: OstrelPresetGenerator [--check] <recipes.txt> <factory folder>");
 
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
-    const auto recipes = cwd.getChildFile (args[0]);
-    const auto folder = cwd.getChildFile (args[1]);
-
-    RecipeBook book;
-    juce::StringArray errors;
+    const auto recipes = commandLine.files[0];
+    const auto folder = commandLine.files[1];
 
     if (! recipes.existsAsFile())
         return fail ("no recipe file " + recipes.getFullPathName());
 
+    RecipeBook book;
+    juce::StringArray errors;
     ParameterTreeHost host;
     std::vector<FactoryBank::PresetText> texts;
 
     if (! book.parse (recipes.loadFileAsString(), errors) || ! FactoryBank (host).build (book, texts, errors))
         return fail (recipes.getFileName() + ":\n" + errors.joinIntoString ("\n"));
 
-    return check ? checkBank (texts, folder) : writeBank (texts, folder);
+    return commandLine.check ? checkBank (texts, folder) : writeBank (texts, folder);
 }
