@@ -1,9 +1,28 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+// Tests construct processors, which scan the user preset folder under HOME: keep them off the real one.
+void useTemporaryHome()
+{
+    std::string pattern = "/tmp/ostrel-tests-home-XXXXXX";
+    if (::mkdtemp (pattern.data()) != nullptr)
+    {
+        ::setenv ("HOME", pattern.c_str(), 1);
+        ::setenv ("XDG_CONFIG_HOME", (pattern + "/.config").c_str(), 1);
+    }
+}
+} // namespace
+
 // One message manager for the whole run: parameter trees, timers and file code expect it.
 int main (int argc, char** argv)
 {
+    useTemporaryHome();
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     return RUN_ALL_TESTS();
