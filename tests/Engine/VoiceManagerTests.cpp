@@ -1,7 +1,7 @@
 #include "Engine/ModMatrix.h"
 #include "Engine/VoiceManager.h"
 #include "common/AllocationCounter.h"
-#include "common/BuiltInBank.h"
+#include "common/BuiltInTables.h"
 #include "common/InputBounds.h"
 #include "common/SignalMeasure.h"
 
@@ -46,7 +46,7 @@ protected:
     void SetUp() override
     {
         manager = std::make_unique<VoiceManager>();
-        manager->bank = &builtInBank();
+        manager->bank = &built_in_tables::bank();
         manager->setModMatrix (&matrix);
         manager->prepare (sampleRate, blockSize);
         apply (plainSine());
