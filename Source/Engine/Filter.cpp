@@ -60,21 +60,12 @@ float ladderTanh (float v) noexcept
 }
 
 #if defined(__SSE2__)
-// ladderTanh on two lanes with the same double-precision steps, so each lane rounds exactly as the
-// scalar call; a lane outside the fraction's range takes the scalar path.
-inline __attribute__ ((always_inline)) __m128 ladderTanhPair (__m128 v) noexcept
+// ladderTanh of two lanes held as doubles, with the scalar steps in the same order, so each lane
+// rounds exactly as the scalar call would.
+inline __attribute__ ((always_inline)) __m128d ladderTanhFraction (__m128d x) noexcept
 {
-    const __m128d x = _mm_cvtps_pd (v);
-    const __m128d z = _mm_mul_pd (x, x);
-
-    if (_mm_movemask_pd (_mm_cmplt_pd (z, _mm_set1_pd (4.398 * 4.398))) != 0x3)
-    {
-        alignas (16) float lanes[4];
-        _mm_store_ps (lanes, v);
-        return _mm_setr_ps (ladderTanh (lanes[0]), ladderTanh (lanes[1]), 0.0f, 0.0f);
-    }
-
     const auto c = [] (double value) { return _mm_set1_pd (value); };
+    const __m128d z = _mm_mul_pd (x, x);
     const __m128d z2 = _mm_mul_pd (z, z);
     const __m128d z4 = _mm_mul_pd (z2, z2);
     const __m128d p = _mm_add_pd (_mm_add_pd (_mm_add_pd (c (13749310575.0), _mm_mul_pd (c (1964187225.0), z)),
@@ -83,7 +74,26 @@ inline __attribute__ ((always_inline)) __m128 ladderTanhPair (__m128 v) noexcept
     const __m128d q = _mm_add_pd (_mm_add_pd (_mm_add_pd (c (13749310575.0), _mm_mul_pd (c (6547290750.0), z)),
                                               _mm_mul_pd (z2, _mm_add_pd (c (413513100.0), _mm_mul_pd (c (7567560.0), z)))),
                                   _mm_mul_pd (z4, _mm_add_pd (c (45045.0), _mm_mul_pd (c (66.0), z))));
-    return _mm_cvtpd_ps (_mm_div_pd (_mm_mul_pd (x, p), q));
+    return _mm_div_pd (_mm_mul_pd (x, p), q);
+}
+
+// ladderTanh on four lanes; if any lane lies outside the fraction's range all take the scalar path.
+inline __attribute__ ((always_inline)) __m128 ladderTanhLanes (__m128 v) noexcept
+{
+    const __m128d low = _mm_cvtps_pd (v);
+    const __m128d high = _mm_cvtps_pd (_mm_movehl_ps (v, v));
+    const __m128d limit = _mm_set1_pd (4.398 * 4.398);
+    const int inRange = _mm_movemask_pd (_mm_cmplt_pd (_mm_mul_pd (low, low), limit))
+                        & _mm_movemask_pd (_mm_cmplt_pd (_mm_mul_pd (high, high), limit));
+
+    if (inRange != 0x3)
+    {
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, v);
+        return _mm_setr_ps (ladderTanh (lanes[0]), ladderTanh (lanes[1]), ladderTanh (lanes[2]), ladderTanh (lanes[3]));
+    }
+
+    return _mm_movelh_ps (_mm_cvtpd_ps (ladderTanhFraction (low)), _mm_cvtpd_ps (ladderTanhFraction (high)));
 }
 #endif
 
@@ -330,57 +340,77 @@ float Filter::shapeInput (float x) const noexcept
     return drive > 0.0f ? softClip (y) : y;
 }
 
-void Filter::processSamplePair (Filter& first, Filter& second, float& x1, float& x2) noexcept
+void Filter::processSamples (Filter* const* filters, float* x, int count) noexcept
 {
-#if defined(__SSE2__)
-    if (first.type == FilterType::LP24 && second.type == FilterType::LP24)
+    for (int start = 0; start < count; start += ladderLanes)
     {
-        float y1 = first.shapeInput (x1);
-        float y2 = second.shapeInput (x2);
-        first.ensureCutoffCoefficients();
-        second.ensureCutoffCoefficients();
-        applyLadderPair (first, second, y1, y2);
-        x1 = y1;
-        x2 = y2;
-        return;
-    }
+        Filter* ladders[ladderLanes];
+        float* ladderSamples[ladderLanes];
+        int numLadders = 0;
+
+        for (int k = start; k < std::min (count, start + ladderLanes); ++k)
+        {
+            auto& f = *filters[k];
+#if defined(__SSE2__)
+            if (f.type == FilterType::LP24)
+            {
+                x[k] = f.shapeInput (x[k]);
+                f.ensureCutoffCoefficients();
+                ladders[numLadders] = &f;
+                ladderSamples[numLadders++] = x + k;
+                continue;
+            }
 #endif
-    x1 = first.processSample (x1);
-    x2 = second.processSample (x2);
+            x[k] = f.processSample (x[k]);
+        }
+
+        if (numLadders > 0)
+            applyLadderLanes (ladders, ladderSamples, numLadders);
+    }
 }
 
-// applyLadder for two filters at once, lane 0 the first and lane 1 the second.
-void Filter::applyLadderPair (Filter& first, Filter& second, float& y1, float& y2) noexcept
+// applyLadder for up to four filters at once, one per lane; unused lanes run on zeros.
+void Filter::applyLadderLanes (Filter* const* filters, float* const* y, int count) noexcept
 {
 #if defined(__SSE2__)
-    const auto pair = [] (float a, float b) { return _mm_setr_ps (a, b, 0.0f, 0.0f); };
-    const __m128 g = pair (first.ladderG, second.ladderG);
-    __m128 stages[4];
+    alignas (16) float g[ladderLanes] {}, feedback[ladderLanes] {}, input[ladderLanes] {};
+    alignas (16) float stages[4][ladderLanes] {};
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& f = *filters[k];
+        g[k] = f.ladderG;
+        feedback[k] = f.ladderFeedback;
+        input[k] = *y[k];
+        for (size_t i = 0; i < 4; ++i)
+            stages[i][k] = f.ladder[i];
+    }
+
+    const __m128 gain = _mm_load_ps (g);
+    __m128 stage[4];
     for (size_t i = 0; i < 4; ++i)
-        stages[i] = pair (first.ladder[i], second.ladder[i]);
+        stage[i] = _mm_load_ps (stages[i]);
 
-    const __m128 feedback = _mm_mul_ps (pair (first.ladderFeedback, second.ladderFeedback), stages[3]);
-    __m128 u = ladderTanhPair (ladderTanhPair (_mm_mul_ps (_mm_sub_ps (pair (y1, y2), feedback), _mm_set1_ps (0.9f))));
-
+    const __m128 fed = _mm_sub_ps (_mm_load_ps (input), _mm_mul_ps (_mm_load_ps (feedback), stage[3]));
+    __m128 u = ladderTanhLanes (ladderTanhLanes (_mm_mul_ps (fed, _mm_set1_ps (0.9f))));
     for (size_t i = 0; i < 3; ++i)
     {
-        stages[i] = _mm_add_ps (stages[i], _mm_mul_ps (g, _mm_sub_ps (u, stages[i])));
-        u = ladderTanhPair (stages[i]);
+        stage[i] = _mm_add_ps (stage[i], _mm_mul_ps (gain, _mm_sub_ps (u, stage[i])));
+        u = ladderTanhLanes (stage[i]);
     }
-    stages[3] = _mm_add_ps (stages[3], _mm_mul_ps (g, _mm_sub_ps (u, stages[3])));
+    stage[3] = _mm_add_ps (stage[3], _mm_mul_ps (gain, _mm_sub_ps (u, stage[3])));
 
-    alignas (16) float lanes[4];
     for (size_t i = 0; i < 4; ++i)
+        _mm_store_ps (stages[i], stage[i]);
+    for (int k = 0; k < count; ++k)
     {
-        _mm_store_ps (lanes, stages[i]);
-        first.ladder[i] = lanes[0];
-        second.ladder[i] = lanes[1];
+        auto& f = *filters[k];
+        for (size_t i = 0; i < 4; ++i)
+            f.ladder[i] = stages[i][k];
+        *y[k] = f.ladder[3] * f.ladderOutputGain;
     }
-    y1 = first.ladder[3] * first.ladderOutputGain;
-    y2 = second.ladder[3] * second.ladderOutputGain;
 #else
-    y1 = first.applyLadder (y1);
-    y2 = second.applyLadder (y2);
+    for (int k = 0; k < count; ++k)
+        *y[k] = filters[k]->applyLadder (*y[k]);
 #endif
 }
 

@@ -51,9 +51,9 @@ public:
     float processSample (float x) noexcept;
     void processBlock (float* data, int numSamples) noexcept;
 
-    // One sample through each of two filters (a voice's two channels), exactly as two processSample
-    // calls; when both run the ladder its two chains share SIMD lanes.
-    static void processSamplePair (Filter& first, Filter& second, float& x1, float& x2) noexcept;
+    // One sample through each of `count` filters (x[k] through *filters[k], in place), exactly as
+    // processSample calls would give; filters running the ladder share SIMD lanes, four at a time.
+    static void processSamples (Filter* const* filters, float* x, int count) noexcept;
 
     float softClip (float x) const noexcept;
     float applySVF (float x, SVFState& s, bool lowpass) const noexcept;
@@ -74,7 +74,8 @@ private:
 
     static SVFOutputs stepSVF (float input, SVFState& s, const SVFCoefficients& c) noexcept;
     float shapeInput (float x) const noexcept;
-    static void applyLadderPair (Filter& first, Filter& second, float& y1, float& y2) noexcept;
+    static constexpr int ladderLanes = 4;
+    static void applyLadderLanes (Filter* const* filters, float* const* y, int count) noexcept;
     void saturate (SVFState& s) const noexcept;
 
     void updateResonanceTerms() noexcept;

@@ -41,15 +41,14 @@ public:
     };
 
     // The per-sample pass, in sweeps with the same arithmetic per sample as one loop: control
-    // values and filter input first, then filterSample for every sample, then the output.
+    // values and filter input first, then the filters sample by sample, then the output.
     void prepareSamples (const SampleFactors& factors, int numSamples);
-    // Both channels in one step: the filter shares the two chains' work where it can.
-    void filterSample (int index) noexcept
+    // Sets both filters to the cutoff of sample `index`; the manager then steps the filters.
+    void setSampleCutoff (int index) noexcept
     {
-        const auto k = static_cast<size_t> (index);
-        filterL.setCutoff (cutoffValues[k]);
-        filterR.setCutoff (cutoffValues[k]);
-        Filter::processSamplePair (filterL, filterR, filterBufferL[k], filterBufferR[k]);
+        const float cutoff = cutoffValues[static_cast<size_t> (index)];
+        filterL.setCutoff (cutoff);
+        filterR.setCutoff (cutoff);
     }
     void addOutput (const SampleFactors& factors, float* left, float* right, int numSamples);
 

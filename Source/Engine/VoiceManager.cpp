@@ -422,16 +422,40 @@ void VoiceManager::renderChunk (float* left, float* right, int numSamples)
         rendering[count++] = &voice;
     }
 
-    // Each filter runs a long chain of dependent steps per sample; stepping all voices together
-    // lets those chains overlap. The voices stay independent, so nothing else changes.
-    for (int i = 0; i < numSamples; ++i)
-        for (size_t k = 0; k < count; ++k)
-            rendering[k]->filterSample (i);
+    runFilters (rendering.data(), count, numSamples);
 
     for (size_t k = 0; k < count; ++k)
     {
         rendering[k]->addOutput (factors[k], left, right, numSamples);
         finishVoiceBlock (*rendering[k]);
+    }
+}
+
+// Each filter runs a long chain of dependent steps per sample; stepping all voices' filters
+// together lets the filter share SIMD lanes between them. The voices stay independent.
+void VoiceManager::runFilters (Voice* const* rendering, size_t count, int numSamples)
+{
+    std::array<Filter*, 2 * numVoices> filters {};
+    std::array<float*, 2 * numVoices> buffers {};
+    for (size_t k = 0; k < count; ++k)
+    {
+        filters[2 * k] = &rendering[k]->filterL;
+        filters[2 * k + 1] = &rendering[k]->filterR;
+        buffers[2 * k] = rendering[k]->filterBufferL.data();
+        buffers[2 * k + 1] = rendering[k]->filterBufferR.data();
+    }
+
+    const size_t channels = 2 * count;
+    std::array<float, 2 * numVoices> samples {};
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (size_t k = 0; k < count; ++k)
+            rendering[k]->setSampleCutoff (i);
+        for (size_t c = 0; c < channels; ++c)
+            samples[c] = buffers[c][i];
+        Filter::processSamples (filters.data(), samples.data(), static_cast<int> (channels));
+        for (size_t c = 0; c < channels; ++c)
+            buffers[c][i] = samples[c];
     }
 }
 
