@@ -88,7 +88,6 @@ void VoiceManager::prepare (double newSampleRate, int newBlockSize)
 
     for (auto& voice : voices)
         voice.prepare (sampleRate, blockSize);
-
 }
 
 void VoiceManager::setMaxVoices (int count)
@@ -117,7 +116,9 @@ void VoiceManager::retireVoicesAboveLimit()
 void VoiceManager::setGlideTime (float seconds)
 {
     glideTime = seconds;
-    const auto length = static_cast<int> (std::floor (static_cast<double> (seconds) * sampleRate));
+    // NaN, negative and absurd times give no glide or the longest one instead of an overflow.
+    const double samples = std::floor (static_cast<double> (seconds) * sampleRate);
+    const int length = samples > 0.0 ? static_cast<int> (std::min (samples, double (std::numeric_limits<int>::max()))) : 0;
     for (auto& voice : voices)
         voice.glideLength = length;
 }
