@@ -2,6 +2,8 @@
 #include "Engine/WavetableBank.h"
 #include "Engine/WavetableOscillator.h"
 
+#include "common/BuiltInTables.h"
+
 #include <benchmark/benchmark.h>
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -20,15 +22,7 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 constexpr float position = 0.37f;
 
-const WavetableBank& bank()
-{
-    static const auto b = [] {
-        auto made = std::make_unique<WavetableBank>();
-        made->loadBuiltInTables();
-        return made;
-    }();
-    return *b;
-}
+const WavetableBank& bank() { return built_in_tables::bank(); }
 
 // Runs one block per iteration and reports both figures.
 template <typename RenderBlock>
