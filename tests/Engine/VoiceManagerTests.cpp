@@ -149,6 +149,21 @@ TEST_F (VoiceManagerTest, NotePitchFollowsTuningCoarseAndBendAtNoteStart)
     }
 }
 
+// Unison 1 plays its oscillator at pan 0: equal power, 0.7071 of the level on each side.
+TEST_F (VoiceManagerTest, SingleOscillatorSitsInTheCentreAtEqualPower)
+{
+    manager->noteOn (69, 1.0f);
+    render (samplesFor (0.05));
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (int block = 0; block < 16; ++block)
+    {
+        buffer.clear();
+        manager->process (buffer);
+        for (int ch = 0; ch < 2; ++ch) // level 0.8, the filter's pre-shaper 0.978, unison drift 2 %
+            EXPECT_NEAR (signal_measure::peak (buffer.getReadPointer (ch), blockSize), 0.8 * 0.70711 * 0.978, 0.015);
+    }
+}
+
 TEST_F (VoiceManagerTest, SubOscillatorPlaysOneOrTwoOctavesBelow)
 {
     for (const auto& [octave, expectedHz] : { std::pair { 0, 220.0 }, std::pair { 1, 110.0 } })
