@@ -291,14 +291,34 @@ float Filter::shapeInput (float x) const noexcept
     return drive > 0.0f ? softClip (y) : y;
 }
 
+// shapeInput over a block. The four-lane steps are the scalar ones in the same order, so every
+// sample comes out exactly as shapeInput gives it.
 void Filter::shapeInputs (const float* input, float* shaped, int numSamples) const noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
-        shaped[i] = preShape (boundInput (input[i]));
+    int i = 0;
+#if defined(__SSE2__)
+    const auto c = [] (float value) { return _mm_set1_ps (value); };
+    const __m128 magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const auto abs = [magnitudeMask] (__m128 v) { return _mm_and_ps (v, magnitudeMask); };
+    const bool driven = drive > 0.0f;
 
-    if (drive > 0.0f)
-        for (int i = 0; i < numSamples; ++i)
-            shaped[i] = softClip (shaped[i]);
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps (input + i);
+        const __m128 bounded = _mm_and_ps (_mm_min_ps (_mm_max_ps (x, c (-inputLimit)), c (inputLimit)),
+                                           _mm_cmpord_ps (x, x)); // NaN gives 0
+        __m128 y = _mm_mul_ps (_mm_add_ps (bounded, _mm_mul_ps (_mm_mul_ps (c (0.022f), bounded), abs (bounded))),
+                               c (0.978f));
+        if (driven)
+        {
+            // The pre-shaped input is bounded and never NaN, so the soft clip's own guards change nothing.
+            y = _mm_div_ps (_mm_mul_ps (c (driveNumerator), y), _mm_add_ps (_mm_mul_ps (abs (y), c (driveFactor)), c (pi)));
+        }
+        _mm_storeu_ps (shaped + i, y);
+    }
+#endif
+    for (; i < numSamples; ++i)
+        shaped[i] = shapeInput (input[i]);
 }
 
 #if defined(__SSE2__)

@@ -60,7 +60,6 @@ private:
     float nextFadeGain() noexcept;
     void skipSample() noexcept;
     void skipSamples (int count) noexcept;
-    int jumpWithinBinade (int maxSteps) noexcept;
     void setIncrement (float frequency) noexcept;
     void clearSmoothRand() noexcept { smoothValue = smoothTarget = 0.0f; }
 

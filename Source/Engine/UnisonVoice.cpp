@@ -1,5 +1,6 @@
 #include "UnisonVoice.h"
 
+#include "PhaseRun.h"
 #include "WavetableBank.h"
 
 #include <algorithm>
@@ -80,8 +81,16 @@ void renderFourOscillators (const float* frame, float* phases, const float* incr
     _mm_store_ps (phases, p);
 }
 
+// Sum of the four lanes, in the order the single-oscillator kernel has always added them.
+inline float sumOfLanes (__m128 r)
+{
+    const __m128 halves = _mm_add_ps (r, _mm_movehl_ps (r, r));
+    return _mm_cvtss_f32 (_mm_add_ss (halves, _mm_shuffle_ps (halves, halves, 1)));
+}
+
 // One oscillator with its four sub-samples in the lanes: out[j] is the sum of four sub-samples. The phase
-// advances one sub-sample at a time, exactly as a lone oscillator's does.
+// advances one sub-sample at a time, exactly as a lone oscillator's does; where those additions all round
+// alike (see PhaseRun) the sub-sample phases are taken as phase + k step without waiting on each other.
 float renderOneOscillator (const float* frame, float phase, float increment, float* out, int numSamples)
 {
     const auto advance = [increment] (float p) {
@@ -89,15 +98,41 @@ float renderOneOscillator (const float* frame, float phase, float increment, flo
         return p >= 1.0f ? p - 1.0f : p;
     };
 
-    for (int j = 0; j < numSamples; ++j)
+    for (int j = 0; j < numSamples;)
     {
-        const float p1 = advance (phase);
-        const float p2 = advance (p1);
-        const float p3 = advance (p2);
-        const __m128 r = readCycle (frame, _mm_setr_ps (phase, p1, p2, p3));
-        const __m128 halves = _mm_add_ps (r, _mm_movehl_ps (r, r));
-        out[j] = _mm_cvtss_f32 (_mm_add_ss (halves, _mm_shuffle_ps (halves, halves, 1)));
-        phase = advance (p3);
+        const auto run = PhaseRun::from (phase, increment, 4 * (numSamples - j));
+        const int samples = run.additions / 4;
+        if (samples == 0)
+        {
+            const float p1 = advance (phase);
+            const float p2 = advance (p1);
+            const float p3 = advance (p2);
+            out[j++] = sumOfLanes (readCycle (frame, _mm_setr_ps (phase, p1, p2, p3)));
+            phase = advance (p3);
+            continue;
+        }
+
+        // Four output samples at a time, one per lane: sub-sample s of all four is one read, and adding the
+        // four reads in the single-sample order gives each lane its sum without a horizontal add.
+        const __m128 step = _mm_set1_ps (run.step);
+        const __m128 firstOffsets = _mm_mul_ps (_mm_setr_ps (0.0f, 4.0f, 8.0f, 12.0f), step);
+        const int end = j + samples;
+        for (; j + 4 <= end; j += 4)
+        {
+            const __m128 base = _mm_add_ps (_mm_set1_ps (phase), firstOffsets);
+            __m128 sub[4];
+            for (int k = 0; k < 4; ++k)
+                sub[k] = readCycle (frame, k == 0 ? base : _mm_add_ps (_mm_set1_ps (phase), _mm_add_ps (firstOffsets, _mm_mul_ps (_mm_set1_ps (static_cast<float> (k)), step))));
+            _mm_storeu_ps (out + j, _mm_add_ps (_mm_add_ps (sub[0], sub[2]), _mm_add_ps (sub[1], sub[3])));
+            phase += 16.0f * run.step;
+        }
+
+        const __m128 offsets = _mm_mul_ps (_mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f), step);
+        for (; j < end; ++j)
+        {
+            out[j] = sumOfLanes (readCycle (frame, _mm_add_ps (_mm_set1_ps (phase), offsets)));
+            phase += 4.0f * run.step;
+        }
     }
     return phase;
 }
@@ -331,7 +366,7 @@ void UnisonVoice::process (float* left, float* right, int numSamples)
 
     if (usesSharedFrame (numSamples))
     {
-        buildSharedFrame();
+        buildSharedFrame (numSamples);
         renderFromSharedFrame (left, right, numSamples, gains.data());
         return;
     }
@@ -345,7 +380,7 @@ bool UnisonVoice::usesSharedFrame (int numSamples) const
     return OSTREL_UNISON_SSE2 && oscillators[0].wtMode != WTMode::Scan && numVoices * numSamples >= sharedFrameMinWork;
 }
 
-void UnisonVoice::buildSharedFrame()
+void UnisonVoice::buildSharedFrame (int numSamples)
 {
 #if OSTREL_UNISON_SSE2
     const auto& lead = oscillators[0];
@@ -363,22 +398,54 @@ void UnisonVoice::buildSharedFrame()
                             WavetableBank::loadSample (p + 2), WavetableBank::loadSample (p + 3));
     };
 
-    if (ff == 0.0f)
-    {
-        for (int s = 0; s < frameSize; s += 4)
-            _mm_storeu_ps (mixed + s, load4 (a + s));
-    }
-    else
-    {
+    // Samples [first, end) of the cycle, in whole groups of four.
+    const auto mixSamples = [&] (int first, int end) {
+        first &= ~3;
+        if (ff == 0.0f)
+        {
+            for (int s = first; s < end; s += 4)
+                _mm_storeu_ps (mixed + s, load4 (a + s));
+            return;
+        }
         const __m128 weight = _mm_set1_ps (ff);
-        for (int s = 0; s < frameSize; s += 4)
+        for (int s = first; s < end; s += 4)
         {
             const __m128 va = load4 (a + s);
             _mm_storeu_ps (mixed + s, _mm_add_ps (va, _mm_mul_ps (_mm_sub_ps (load4 (b + s), va), weight)));
         }
-    }
-    mixed[frameSize] = mixed[0];
+    };
+
+    // The whole cycle, or for a lone oscillator only the stretch this block reads.
+    const auto [first, count] = samplesRead (numSamples);
+    mixSamples (first, std::min (frameSize, first + count));
+    if (first + count > frameSize)
+        mixSamples (0, first + count - frameSize);
+
+    // The pair read at the last sample ends on the first one.
+    const float start = WavetableBank::loadSample (a);
+    mixed[frameSize] = ff == 0.0f ? start : start + (WavetableBank::loadSample (b) - start) * ff;
+#else
+    juce::ignoreUnused (numSamples);
 #endif
+}
+
+// First sample index and number of samples of the cycle (wrapping past its end) the oscillators read
+// in the next numSamples samples.
+std::pair<int, int> UnisonVoice::samplesRead (int numSamples) const
+{
+    const auto& lead = oscillators[0];
+    const float phase = lead.phase;
+    const auto wholeCycle = std::pair { 0, frameSize };
+    if (numVoices > 1 || ! (phase >= 0.0f && phase < 1.0f))
+        return wholeCycle; // each oscillator of a stack starts elsewhere
+
+    // The phase moves by 4 numSamples increments; the margin covers their rounding and the pair's
+    // second sample.
+    constexpr double margin = 3.0;
+    const double span = 4.0 * numSamples * static_cast<double> (incrementWithinCycle (lead.phaseIncrement)) * frameSize;
+    if (! (span + margin < frameSize))
+        return wholeCycle;
+    return { static_cast<int> (phase * static_cast<float> (frameSize)), static_cast<int> (span + margin) + 1 };
 }
 
 void UnisonVoice::renderFromSharedFrame (float* left, float* right, int numSamples, const float* gains)

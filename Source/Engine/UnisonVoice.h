@@ -3,6 +3,7 @@
 #include "WavetableOscillator.h"
 
 #include <array>
+#include <utility>
 #include <vector>
 
 // One oscillator of a synth voice as the user sees it: up to eight wavetable oscillators on the same table,
@@ -51,7 +52,8 @@ private:
     void updateSpreadRatios();
 
     bool usesSharedFrame (int numSamples) const;
-    void buildSharedFrame();
+    void buildSharedFrame (int numSamples);
+    std::pair<int, int> samplesRead (int numSamples) const;
     void renderFromSharedFrame (float* left, float* right, int numSamples, const float* gains);
 
     std::array<WavetableOscillator, maxVoices> oscillators;

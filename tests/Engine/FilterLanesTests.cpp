@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -28,7 +29,7 @@ TEST (FilterLanes, MatchEachFilterStepAloneExactly)
 
     for (const auto& c : cases)
     {
-        for (const float scale : { 0.5f, 3.0f, 1.0e4f })
+        for (const float scale : { 0.5f, 3.0f, 1.0e4f, 3.0e7f })
         {
             SCOPED_TRACE (testing::Message() << c.count << " filters, input scale " << scale);
             std::vector<std::unique_ptr<Filter>> together, alone;
@@ -65,7 +66,10 @@ TEST (FilterLanes, MatchEachFilterStepAloneExactly)
                         const float cutoff = i > 0 && unit (rng) < 0.5f ? cutoffs[k].back()
                                                                         : 20.0f + 19980.0f * unit (rng) * unit (rng);
                         cutoffs[k].push_back (cutoff);
-                        blocks[k].push_back (scale * (2.0f * unit (rng) - 1.0f));
+                        // Now and then a sample no voice should send: it must be bounded alike.
+                        const float oddOne = unit (rng) < 0.5f ? std::numeric_limits<float>::infinity()
+                                                               : std::numeric_limits<float>::quiet_NaN();
+                        blocks[k].push_back (unit (rng) < 0.002f ? oddOne : scale * (2.0f * unit (rng) - 1.0f));
                         alone[k]->setCutoff (cutoff);
                         expected[k].push_back (alone[k]->processSample (blocks[k].back()));
                     }

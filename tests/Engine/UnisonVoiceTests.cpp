@@ -202,8 +202,8 @@ Fit fitGain (const std::vector<float>& signal, const std::vector<float>& referen
 } // namespace
 
 // A lone oscillator's drift within one block is one gain and one pitch offset; with both fitted, either render
-// path (oscillator by oscillator for small blocks, the shared frame for large ones) must match a plain
-// oscillator to float rounding. One block each, so the drift cannot move in between.
+// path (oscillator by oscillator for small blocks, the shared frame for large ones, mixed in full or only
+// where the block reads it) must match a plain oscillator to float rounding. One block each, so the drift cannot move in between.
 TEST (UnisonVoice, OneOscillatorMatchesAPlainOscillatorOnBothRenderPaths)
 {
     const float* table = bank().getTableData (4);
@@ -211,7 +211,7 @@ TEST (UnisonVoice, OneOscillatorMatchesAPlainOscillatorOnBothRenderPaths)
     {
         float hz;
         int numSamples;
-    } cases[] = { { 330.0f, 64 }, { 20.0f, 2400 }, { 330.0f, 2400 } };
+    } cases[] = { { 330.0f, 64 }, { 20.0f, 2400 }, { 330.0f, 2400 }, { 55.0f, 256 }, { 2500.0f, 100 } };
 
     for (const auto& c : cases)
     {
