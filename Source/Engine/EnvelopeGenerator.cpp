@@ -187,3 +187,17 @@ float EnvelopeGenerator::advance (int numSamples)
     }
     return value;
 }
+
+void EnvelopeGenerator::render (float* out, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // At rest every further call gives the same value.
+        if (stage == Stage::Idle || stage == Stage::Sustain)
+        {
+            std::fill (out + i, out + numSamples, getNextSample());
+            return;
+        }
+        out[i] = getNextSample();
+    }
+}

@@ -51,6 +51,9 @@ public:
     // rests (idle or sustaining) the remaining calls are skipped, as they would all give that value.
     float advance (int numSamples);
 
+    // numSamples calls of getNextSample into out; once the envelope rests the value is filled in.
+    void render (float* out, int numSamples);
+
 private:
     float nextAttack();
     float nextHold();

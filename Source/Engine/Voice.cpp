@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
 
 void Voice::prepare (double sampleRate, int blockSize)
@@ -73,31 +74,49 @@ void Voice::prepareSamples (const SampleFactors& factors, int numSamples)
 
 void Voice::renderControlValues (const SampleFactors& factors, int n)
 {
+    // The envelopes first, into the arrays their values turn into.
+    float* cutoff = cutoffValues.data();
+    float* gain = gainValues.data();
+    env2.render (gain, 1);
+    // Setting it after every sample would store the same value again.
+    if (factors.modulateAttack)
+        env2.setAttack (factors.attack);
+    env2.render (gain + 1, n - 1);
+    env1.render (cutoff, n);
+
+    modValues.sources[static_cast<size_t> (ModSource::Env1)] = cutoff[n - 1];
+    modValues.sources[static_cast<size_t> (ModSource::Env2)] = gain[n - 1];
+
     const float cutoffSpan = factors.envelopeDepth * (factors.baseCutoff - 20.0f);
-    float amp = 0.0f, filterEnv = 0.0f;
-
     for (int i = 0; i < n; ++i)
+        cutoff[i] = juce::jlimit (20.0f, 20000.0f, factors.baseCutoff + cutoff[i] * cutoffSpan + factors.lfoCutoff);
+
+    renderFadeIn (factors.fadeInStep, n);
+
+    // A steal fade moves every sample; otherwise its gain holds for the block.
+    if (stealPending && stealFadeGain > 0.0f)
     {
-        const auto k = static_cast<size_t> (i);
-        amp = env2.getNextSample();
-        filterEnv = env1.getNextSample();
-        // Setting it after every sample would store the same value again.
-        if (i == 0 && factors.modulateAttack)
-            env2.setAttack (factors.attack);
-
-        cutoffValues[k] = juce::jlimit (20.0f, 20000.0f, factors.baseCutoff + filterEnv * cutoffSpan + factors.lfoCutoff);
-
-        if (fadeInGain < 1.0f)
-            fadeInGain = juce::jmin (fadeInGain + factors.fadeInStep, 1.0f);
-        fadeValues[k] = fadeInGain;
-
-        if (stealPending && stealFadeGain > 0.0f)
-            stealFadeGain = juce::jmax (stealFadeGain - factors.stealFadeStep, 0.0f);
-        gainValues[k] = amp * factors.gain * stealFadeGain;
+        for (int i = 0; i < n; ++i)
+        {
+            if (stealFadeGain > 0.0f)
+                stealFadeGain = juce::jmax (stealFadeGain - factors.stealFadeStep, 0.0f);
+            gain[i] = gain[i] * factors.gain * stealFadeGain;
+        }
+        return;
     }
+    for (int i = 0; i < n; ++i)
+        gain[i] = gain[i] * factors.gain * stealFadeGain;
+}
 
-    modValues.sources[static_cast<size_t> (ModSource::Env1)] = filterEnv;
-    modValues.sources[static_cast<size_t> (ModSource::Env2)] = amp;
+void Voice::renderFadeIn (float step, int n)
+{
+    int i = 0;
+    for (; i < n && fadeInGain < 1.0f; ++i)
+    {
+        fadeInGain = juce::jmin (fadeInGain + step, 1.0f);
+        fadeValues[static_cast<size_t> (i)] = fadeInGain;
+    }
+    std::fill (fadeValues.begin() + i, fadeValues.begin() + n, fadeInGain);
 }
 
 void Voice::shapeFilterInput (const SampleFactors& factors, int n)

@@ -89,6 +89,7 @@ public:
 
 private:
     void renderControlValues (const SampleFactors& factors, int numSamples);
+    void renderFadeIn (float step, int numSamples);
     void shapeFilterInput (const SampleFactors& factors, int numSamples);
 
     // Per-sample values of the block being rendered.

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <vector>
 
 namespace
 {
-// advance (n) must leave the envelope exactly where n getNextSample calls leave it, through every
-// stage, the loop and the release.
+// advance (n) and render (n) must leave the envelope exactly where n getNextSample calls leave it,
+// through every stage, the loop and the release; render must also give every one of their values.
 TEST (EnvelopeAdvance, MatchesSampleBySampleCallsExactly)
 {
     std::mt19937 rng (5);
@@ -15,13 +17,13 @@ TEST (EnvelopeAdvance, MatchesSampleBySampleCallsExactly)
 
     for (int round = 0; round < 40; ++round)
     {
-        EnvelopeGenerator stepped, advanced;
+        EnvelopeGenerator stepped, advanced, rendered;
         const float attack = 0.02f * unit (rng), decay = 0.05f * unit (rng), hold = round % 3 == 0 ? 0.01f : 0.0f;
         const float sustain = unit (rng), release = 0.03f * unit (rng);
         const auto curve = static_cast<CurveType> (round % 3);
         const bool loop = round % 4 == 1;
         const float velocity = 0.2f + 0.8f * unit (rng);
-        for (auto* e : { &stepped, &advanced })
+        for (auto* e : { &stepped, &advanced, &rendered })
         {
             e->prepare (48000.0);
             e->setAttack (attack);
@@ -37,16 +39,18 @@ TEST (EnvelopeAdvance, MatchesSampleBySampleCallsExactly)
         for (int block = 0; block < 60; ++block)
         {
             if (block == 30)
-            {
-                stepped.noteOff();
-                advanced.noteOff();
-            }
+                for (auto* e : { &stepped, &advanced, &rendered })
+                    e->noteOff();
             const int n = static_cast<int> (rng() % 300);
-            float expected = stepped.getNextSample();
-            for (int i = 1; i < n; ++i)
-                expected = stepped.getNextSample();
-            ASSERT_EQ (advanced.advance (n), expected) << "round " << round << ", block " << block;
+            std::vector<float> expected (static_cast<size_t> (std::max (n, 1)));
+            for (auto& value : expected)
+                value = stepped.getNextSample();
+            ASSERT_EQ (advanced.advance (n), expected.back()) << "round " << round << ", block " << block;
             ASSERT_EQ (advanced.isActive(), stepped.isActive());
+
+            std::vector<float> values (expected.size());
+            rendered.render (values.data(), std::max (n, 1));
+            ASSERT_EQ (values, expected) << "round " << round << ", block " << block;
         }
     }
 }
