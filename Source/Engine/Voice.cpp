@@ -2,6 +2,10 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 
@@ -56,12 +60,11 @@ void Voice::reset()
 //==============================================================================
 float Voice::softClip (float x) noexcept
 {
-    constexpr float knee = 0.72f;
     const float magnitude = std::abs (x);
-    if (magnitude <= knee)
+    if (magnitude <= softClipKnee)
         return x;
-    const float excess = magnitude - knee;
-    return std::copysign (knee + excess / (excess + 1.0f), x);
+    const float excess = magnitude - softClipKnee;
+    return std::copysign (softClipKnee + excess / (excess + 1.0f), x);
 }
 
 void Voice::prepareSamples (const SampleFactors& factors, int numSamples)
@@ -170,9 +173,31 @@ void Voice::addOutput (const SampleFactors& factors, float* left, float* right, 
     }
 
     if (left != nullptr)
-        for (int i = 0; i < n; ++i)
-            left[i] += softClip (filteredL[i] * gain[i]);
+        addSoftClipped (filteredL, gain, left, n);
     if (right != nullptr)
-        for (int i = 0; i < n; ++i)
-            right[i] += softClip (gain[i] * filteredR[i]);
+        addSoftClipped (filteredR, gain, right, n);
+}
+
+// out[i] += softClip (signal[i] gain[i]); four at a time where SIMD is there, with the scalar
+// curve's operations, so every sample comes out the same either way.
+void Voice::addSoftClipped (const float* signal, const float* gain, float* out, int n) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 knee = _mm_set1_ps (softClipKnee);
+    const __m128 one = _mm_set1_ps (1.0f);
+    const __m128 signMask = _mm_set1_ps (-0.0f);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 x = _mm_mul_ps (_mm_loadu_ps (signal + i), _mm_loadu_ps (gain + i));
+        const __m128 magnitude = _mm_andnot_ps (signMask, x);
+        const __m128 excess = _mm_sub_ps (magnitude, knee);
+        const __m128 bent = _mm_or_ps (_mm_add_ps (knee, _mm_div_ps (excess, _mm_add_ps (excess, one))), _mm_and_ps (signMask, x));
+        const __m128 below = _mm_cmple_ps (magnitude, knee);
+        const __m128 clipped = _mm_or_ps (_mm_and_ps (below, x), _mm_andnot_ps (below, bent));
+        _mm_storeu_ps (out + i, _mm_add_ps (_mm_loadu_ps (out + i), clipped));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] += softClip (signal[i] * gain[i]);
 }

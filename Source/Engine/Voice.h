@@ -48,6 +48,7 @@ public:
     void addOutput (const SampleFactors& factors, float* left, float* right, int numSamples);
 
     static float softClip (float x) noexcept;
+    static constexpr float softClipKnee = 0.72f;
 
     UnisonVoice osc1, osc2;
     Filter filterL, filterR;
@@ -90,6 +91,7 @@ public:
 private:
     void renderControlValues (const SampleFactors& factors, int numSamples);
     void renderFadeIn (float step, int numSamples);
+    static void addSoftClipped (const float* signal, const float* gain, float* out, int numSamples) noexcept;
     void shapeFilterInput (const SampleFactors& factors, int numSamples);
 
     // Per-sample values of the block being rendered.
