@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -97,6 +98,45 @@ void runStereoPair (benchmark::State& state, FilterType type)
     state.counters["time_per_sample"] = benchmark::Counter (static_cast<double> (state.iterations() * blockSize * 2),
                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+// Every voice's two filters step together through a block, as the voice manager runs them; the
+// ladders share SIMD lanes. Argument: filters (two per voice).
+void runVoiceFilters (benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const auto count = static_cast<size_t> (state.range (0));
+    std::vector<Filter> filters (count);
+    std::vector<std::array<float, blockSize>> buffers (count);
+    std::vector<Filter*> filterPointers;
+    std::vector<float*> bufferPointers;
+    std::vector<const float*> cutoffPointers;
+    const auto input = makeInput();
+    const auto sweep = makeCutoffSweep();
+    const bool sweepCutoff = state.range (1) != 0;
+    std::array<float, blockSize> steady {};
+    steady.fill (1200.0f);
+    for (size_t k = 0; k < count; ++k)
+    {
+        filters[k].prepare (sampleRate, blockSize);
+        filters[k].setType (FilterType::LP24);
+        filters[k].setResonance (0.6f);
+        filterPointers.push_back (&filters[k]);
+        bufferPointers.push_back (buffers[k].data());
+        cutoffPointers.push_back (sweepCutoff ? sweep.data() : steady.data());
+    }
+
+    for (auto _ : state)
+    {
+        for (auto& b : buffers)
+            b = input;
+        Filter::processBlocks (filterPointers.data(), bufferPointers.data(), cutoffPointers.data(),
+                               static_cast<int> (count), blockSize);
+        benchmark::DoNotOptimize (buffers.front().data());
+    }
+    // Per channel sample, comparable with the single-channel figures.
+    state.counters["time_per_sample"] = benchmark::Counter (static_cast<double> (state.iterations() * blockSize * count),
+                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 } // namespace
 
 BENCHMARK_CAPTURE (runStereoPair, LP24_sweptCutoff, FilterType::LP24);
@@ -132,3 +172,5 @@ static void Filter_CombSampleAndReset (benchmark::State& state)
     }
 }
 BENCHMARK (Filter_CombSampleAndReset);
+// Arguments: filters, cutoff swept (1) or held (0).
+BENCHMARK (runVoiceFilters)->ArgsProduct ({ { 2, 16, 32 }, { 0, 1 } });

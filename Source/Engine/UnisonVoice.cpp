@@ -299,8 +299,9 @@ void UnisonVoice::setTableIndex (int index)
         osc.setTableIndex (index);
 }
 
-void UnisonVoice::setTableData (const float* data)
+void UnisonVoice::setTableData (const float* data, bool rewrittenWhilePlaying)
 {
+    tableRewrittenWhilePlaying = rewrittenWhilePlaying;
     for (auto& osc : oscillators)
         osc.setTableData (data);
 }
@@ -393,7 +394,10 @@ void UnisonVoice::buildSharedFrame (int numSamples)
     const float* b = lead.tableData + f1 * frameSize;
     float* mixed = sharedFrame.data();
 
-    const auto load4 = [] (const float* p) {
+    const bool atomicReads = tableRewrittenWhilePlaying;
+    const auto load4 = [atomicReads] (const float* p) {
+        if (! atomicReads)
+            return _mm_loadu_ps (p);
         return _mm_setr_ps (WavetableBank::loadSample (p), WavetableBank::loadSample (p + 1),
                             WavetableBank::loadSample (p + 2), WavetableBank::loadSample (p + 3));
     };

@@ -35,7 +35,9 @@ public:
     void applyDetuneAndPan();
 
     void setTableIndex (int index);
-    void setTableData (const float* data);
+    // A table no import rewrites while it plays (a generated one) may be read a vector at a time; any
+    // other is read one relaxed atomic sample at a time.
+    void setTableData (const float* data, bool rewrittenWhilePlaying = true);
     void setPosition (float p);
     void setLevel (float g);
     void setPhaseMode (PhaseMode m);
@@ -72,6 +74,7 @@ private:
     // The oscillators of a stack read the same frame pair, so in Single and Morph mode the pair is mixed once per
     // block into one cycle (with its first sample repeated at the end) that every oscillator then reads.
     std::vector<float> sharedFrame;
+    bool tableRewrittenWhilePlaying = true;
     std::vector<float> laneScratch;
     int scratchCapacity = 0;
 };

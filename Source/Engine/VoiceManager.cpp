@@ -317,7 +317,7 @@ void VoiceManager::applyParamsToVoice (Voice& voice, const SynthParamSnapshot& s
     {
         osc.setTableIndex (table);
         if (bank != nullptr)
-            osc.setTableData (bank->getTableData (table));
+            osc.setTableData (bank->getTableData (table), WavetableBank::isRewrittenWhilePlaying (table));
         osc.setPosition (position);
         osc.setLevel (level);
         osc.setNumVoices (unison);

@@ -45,6 +45,9 @@ public:
     const juce::String& getTableName (int index) const;
     const float* getTableData (int index) const;
 
+    // Only the user slots change after loading: an import rewrites them while voices may play them.
+    static bool isRewrittenWhilePlaying (int index) noexcept { return index >= firstUserTable; }
+
     // Message thread. Rewrites the slot's samples in place while the audio thread may be reading them.
     bool importUserTable (int userSlot, const juce::File& file);
 
