@@ -336,6 +336,40 @@ struct LadderLaneBlock
     alignas (16) float outputGain[width];
 };
 
+// The same values one lane per row, as the filters read and write them.
+using LaneSamples = float[LadderLaneBlock::width][laneChunk];
+using LaneRows = float[laneChunk][LadderLaneBlock::width];
+
+// Four lanes by four samples from one layout to the other.
+inline void transposeFour (const float* from0, const float* from1, const float* from2, const float* from3, float* to0,
+                           float* to1, float* to2, float* to3) noexcept
+{
+    __m128 a = _mm_load_ps (from0), b = _mm_load_ps (from1), c = _mm_load_ps (from2), d = _mm_load_ps (from3);
+    _MM_TRANSPOSE4_PS (a, b, c, d);
+    _mm_store_ps (to0, a);
+    _mm_store_ps (to1, b);
+    _mm_store_ps (to2, c);
+    _mm_store_ps (to3, d);
+}
+
+// rows[i][k] = byLane[k][i] for the first `lanes` lanes (a multiple of four) and `samples` samples
+// (a multiple of four).
+void transposeToRows (const LaneSamples& byLane, LaneRows& rows, int lanes, int samples) noexcept
+{
+    for (int k = 0; k < lanes; k += 4)
+        for (int i = 0; i < samples; i += 4)
+            transposeFour (byLane[k] + i, byLane[k + 1] + i, byLane[k + 2] + i, byLane[k + 3] + i, rows[i] + k,
+                           rows[i + 1] + k, rows[i + 2] + k, rows[i + 3] + k);
+}
+
+void transposeToLanes (const LaneRows& rows, LaneSamples& byLane, int lanes, int samples) noexcept
+{
+    for (int k = 0; k < lanes; k += 4)
+        for (int i = 0; i < samples; i += 4)
+            transposeFour (rows[i] + k, rows[i + 1] + k, rows[i + 2] + k, rows[i + 3] + k, byLane[k] + i,
+                           byLane[k + 1] + i, byLane[k + 2] + i, byLane[k + 3] + i);
+}
+
 // Filter::applyLadder for the first 4 x `registers` lanes. The registers step side by side so their
 // long dependency chains overlap; the state stays in registers for the whole pass.
 template <int registers>
@@ -431,18 +465,32 @@ void Filter::processWithCutoffs (float* data, const float* cutoffs, int numSampl
     }
 }
 
-void Filter::prepareLadderInputs (const float* input, const float* cutoffs, int numSamples, float* shaped, float* gains,
-                                  int stride) noexcept
+void Filter::prepareLadderInputs (const float* input, const float* cutoffs, int numSamples, float* shaped,
+                                  float* gains) noexcept
 {
-    float block[laneChunk];
-    shapeInputs (input, block, numSamples);
+    shapeInputs (input, shaped, numSamples);
+
+    if (holdsCutoff (cutoffs, numSamples))
+    {
+        std::fill (gains, gains + numSamples, ladderG);
+        return;
+    }
     for (int i = 0; i < numSamples; ++i)
     {
         setCutoff (cutoffs[i]);
         ensureCutoffCoefficients();
-        gains[i * stride] = ladderG;
-        shaped[i * stride] = block[i];
+        gains[i] = ladderG;
     }
+}
+
+// True when setCutoff would change nothing on any of these samples: the usual case once the filter
+// envelope rests, which then needs no check per sample.
+bool Filter::holdsCutoff (const float* cutoffs, int numSamples) const noexcept
+{
+    bool same = coefficientsReady && ! cutoffCoefficientsDirty;
+    for (int i = 0; i < numSamples; ++i)
+        same &= clampCutoff (cutoffs[i]) == cutoff;
+    return same;
 }
 
 void Filter::processLadderLanes (Filter* const* filters, float* const* buffers, const float* const* cutoffs, int count,
@@ -451,13 +499,15 @@ void Filter::processLadderLanes (Filter* const* filters, float* const* buffers, 
 #if defined(__SSE2__)
     static_assert (LadderLaneBlock::width == maxLadderLanes);
     const int registers = (count + 3) / 4;
+    const int lanesUsed = 4 * registers;
     LadderLaneBlock lanes;
 
-    // Lanes without a ladder run on zeros, which keeps them at zero.
-    for (int k = count; k < 4 * registers; ++k)
+    // The filters' side of the transposes. Lanes without a ladder run on zeros, which keeps them at zero.
+    alignas (16) LaneSamples inputs, gains;
+    for (int k = count; k < lanesUsed; ++k)
     {
-        for (int i = 0; i < laneChunk; ++i)
-            lanes.input[i][k] = lanes.gain[i][k] = 0.0f;
+        std::fill (std::begin (inputs[k]), std::end (inputs[k]), 0.0f);
+        std::fill (std::begin (gains[k]), std::end (gains[k]), 0.0f);
         for (auto& stage : lanes.stage)
             stage[k] = 0.0f;
         lanes.feedback[k] = lanes.outputGain[k] = 0.0f;
@@ -474,15 +524,22 @@ void Filter::processLadderLanes (Filter* const* filters, float* const* buffers, 
     for (int start = 0; start < numSamples; start += laneChunk)
     {
         const int n = std::min (laneChunk, numSamples - start);
+        // Whole transposes; the samples past n are carried along and never stepped.
+        const int transposed = (n + 3) & ~3;
         for (int k = 0; k < count; ++k)
-            filters[k]->prepareLadderInputs (buffers[k] + start, cutoffs[k] + start, n, &lanes.input[0][k],
-                                             &lanes.gain[0][k], LadderLaneBlock::width);
+        {
+            filters[k]->prepareLadderInputs (buffers[k] + start, cutoffs[k] + start, n, inputs[k], gains[k]);
+            std::fill (inputs[k] + n, inputs[k] + transposed, 0.0f);
+            std::fill (gains[k] + n, gains[k] + transposed, 0.0f);
+        }
+        transposeToRows (inputs, lanes.input, lanesUsed, transposed);
+        transposeToRows (gains, lanes.gain, lanesUsed, transposed);
 
         ladderKernels[static_cast<size_t> (registers - 1)](lanes, n);
 
+        transposeToLanes (lanes.input, inputs, lanesUsed, transposed);
         for (int k = 0; k < count; ++k)
-            for (int i = 0; i < n; ++i)
-                buffers[k][start + i] = lanes.input[i][k];
+            std::copy (inputs[k], inputs[k] + n, buffers[k] + start);
     }
 
     for (int k = 0; k < count; ++k)

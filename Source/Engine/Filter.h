@@ -82,9 +82,10 @@ private:
     static void processLadderLanes (Filter* const* filters, float* const* buffers, const float* const* cutoffs,
                                     int count, int numSamples) noexcept;
     // The ladder's per-sample inputs for one lane, at most one kernel pass long: the shaped input and the
-    // coefficient for the sample's cutoff.
-    void prepareLadderInputs (const float* input, const float* cutoffs, int numSamples, float* shaped, float* gains,
-                              int stride) noexcept;
+    // coefficient for each sample's cutoff.
+    void prepareLadderInputs (const float* input, const float* cutoffs, int numSamples, float* shaped,
+                              float* gains) noexcept;
+    bool holdsCutoff (const float* cutoffs, int numSamples) const noexcept;
     void saturate (SVFState& s) const noexcept;
 
     void updateResonanceTerms() noexcept;
