@@ -77,8 +77,11 @@ void Delay::process (juce::AudioBuffer<float>& buffer)
 
     switch (type)
     {
-        case DelayType::PingPong: processPingPong (left, right, numSamples, g); return;
-        case DelayType::Stereo: processStereo (left, right, numSamples, g); return;
+        case DelayType::PingPong: processTwoLines (left, right, numSamples, g, delaySamples, true); return;
+        case DelayType::Stereo:
+            // The right echo comes 1.02 times as late, but never from beyond the end of the line.
+            processTwoLines (left, right, numSamples, g, std::min (1.02f * delaySamples, maxDelaySamples), false);
+            return;
         case DelayType::Mono: break;
     }
     processMono (left, right, numSamples, g);
@@ -99,41 +102,26 @@ void Delay::processMono (float* left, float* right, int numSamples, float g)
     }
 }
 
-// Each line feeds back into itself (no cross-feed); only the outputs are swapped.
-void Delay::processPingPong (float* left, float* right, int numSamples, float g)
+// Ping-pong and stereo both run two lines that each feed back into themselves (no cross-feed). Ping-pong keeps
+// each line's damping in the other side's state and swaps the outputs; stereo reads the right line later.
+void Delay::processTwoLines (float* left, float* right, int numSamples, float g, float delayR, bool pingPong)
 {
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float xL = left[i];
-        const float xR = right[i];
-        const float dL = readAt (bufferL, delaySamples);
-        const float dR = readAt (bufferR, delaySamples);
-        dampStateL += (dR - dampStateL) * g;
-        dampStateR += (dL - dampStateR) * g;
-        bufferL[static_cast<size_t> (writePos)] = xL + dampStateR * feedback;
-        bufferR[static_cast<size_t> (writePos)] = xR + dampStateL * feedback;
-        advance();
-        left[i] = xL + (dR - xL) * mix;
-        right[i] = xR + (dL - xR) * mix;
-    }
-}
-
-void Delay::processStereo (float* left, float* right, int numSamples, float g)
-{
-    // The right echo comes 1.02 times as late, but never from beyond the end of the line.
-    const float delayR = std::min (1.02f * delaySamples, maxDelaySamples);
+    float stateOfL = pingPong ? dampStateR : dampStateL;
+    float stateOfR = pingPong ? dampStateL : dampStateR;
     for (int i = 0; i < numSamples; ++i)
     {
         const float xL = left[i];
         const float xR = right[i];
         const float dL = readAt (bufferL, delaySamples);
         const float dR = readAt (bufferR, delayR);
-        dampStateL += (dL - dampStateL) * g;
-        dampStateR += (dR - dampStateR) * g;
-        bufferL[static_cast<size_t> (writePos)] = xL + dampStateL * feedback;
-        bufferR[static_cast<size_t> (writePos)] = xR + dampStateR * feedback;
+        stateOfL += (dL - stateOfL) * g;
+        stateOfR += (dR - stateOfR) * g;
+        bufferL[static_cast<size_t> (writePos)] = xL + stateOfL * feedback;
+        bufferR[static_cast<size_t> (writePos)] = xR + stateOfR * feedback;
         advance();
-        left[i] = xL + (dL - xL) * mix;
-        right[i] = xR + (dR - xR) * mix;
+        left[i] = xL + ((pingPong ? dR : dL) - xL) * mix;
+        right[i] = xR + ((pingPong ? dL : dR) - xR) * mix;
     }
+    (pingPong ? dampStateR : dampStateL) = stateOfL;
+    (pingPong ? dampStateL : dampStateR) = stateOfR;
 }

@@ -44,8 +44,7 @@ public:
 
 private:
     void processMono (float* left, float* right, int numSamples, float g);
-    void processPingPong (float* left, float* right, int numSamples, float g);
-    void processStereo (float* left, float* right, int numSamples, float g);
+    void processTwoLines (float* left, float* right, int numSamples, float g, float delayR, bool pingPong);
     void advance() { writePos = writePos + 1 == lineLength ? 0 : writePos + 1; }
 
     DelayType type = DelayType::PingPong;
