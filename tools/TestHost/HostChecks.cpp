@@ -1,5 +1,8 @@
 #include "HostChecks.h"
 
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 namespace
 {
 struct ExpectedParameter
@@ -26,6 +29,42 @@ constexpr ExpectedParameter expectedParameters[] {
     { "fx3_param1", "FX3 Time", 0.6048f },
     { "fx4_param4", "FX4 Mix", 0.3f },
 };
+
+// The program list as a VST3 host reads it, through the component's IUnitInfo.
+juce::StringArray readProgramNames (juce::AudioPluginInstance& instance)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override
+        {
+            Steinberg::Vst::IUnitInfo* units = nullptr;
+            auto* component = client.getIComponentPtr();
+            if (component == nullptr
+                || component->queryInterface (Steinberg::Vst::IUnitInfo::iid, reinterpret_cast<void**> (&units)) != Steinberg::kResultOk
+                || units == nullptr)
+                return;
+
+            for (Steinberg::int32 list = 0; list < units->getProgramListCount(); ++list)
+            {
+                Steinberg::Vst::ProgramListInfo info {};
+                if (units->getProgramListInfo (list, info) != Steinberg::kResultOk)
+                    continue;
+                for (Steinberg::int32 program = 0; program < info.programCount; ++program)
+                {
+                    Steinberg::Vst::String128 name {};
+                    units->getProgramName (info.id, program, name);
+                    names.add (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))));
+                }
+            }
+            units->release();
+        }
+
+        juce::StringArray names;
+    } visitor;
+
+    instance.getExtensions (visitor);
+    return visitor.names;
+}
 
 juce::String expectEqual (const juce::String& what, const juce::String& actual, const juce::String& expected)
 {
@@ -132,6 +171,10 @@ juce::String HostChecks::checkBusesAndProperties()
         problems.add ("tail is " + juce::String (instance->getTailLengthSeconds()));
     if (! instance->acceptsMidi() || instance->producesMidi())
         problems.add ("MIDI flags wrong");
+
+    const auto programs = readProgramNames (*instance);
+    if (programs.size() != 1 || programs[0].isEmpty())
+        problems.add ("program list is [" + programs.joinIntoString (", ") + "], expected one named program");
     return problems.joinIntoString ("; ");
 }
 

@@ -1,0 +1,128 @@
+#include "Chorus.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int lineMask = Chorus::lineLength - 1;
+constexpr float maxDelay = static_cast<float> (Chorus::lineLength - 2);
+
+// Written so that NaN lands on the lower limit and can never index outside the line.
+float limitDelay (float d) { return d >= 1.0f ? (d <= maxDelay ? d : maxDelay) : 1.0f; }
+
+float allStages (std::array<float, 4>& state, float u, float c)
+{
+    for (auto& previous : state)
+    {
+        const float y = previous + (u - previous) * c;
+        previous = u;
+        u = y;
+    }
+    return u;
+}
+} // namespace
+
+void Chorus::prepare (double newSampleRate, int)
+{
+    sampleRate = newSampleRate;
+    bufferL.assign (static_cast<size_t> (lineLength), 0.0f);
+    bufferR.assign (static_cast<size_t> (lineLength), 0.0f);
+    writePos = 0;
+    lfoPhase = 0.0;
+    phaserStateL.fill (0.0f);
+    phaserStateR.fill (0.0f);
+    updateLFORate();
+}
+
+void Chorus::reset()
+{
+    writePos = 0;
+    lfoPhase = 0.0;
+    std::fill (bufferL.begin(), bufferL.end(), 0.0f);
+    std::fill (bufferR.begin(), bufferR.end(), 0.0f);
+    phaserStateL.fill (0.0f);
+    phaserStateR.fill (0.0f);
+}
+
+void Chorus::setRate (float hz)
+{
+    rate = hz;
+    updateLFORate();
+}
+
+void Chorus::updateLFORate() { lfoIncrement = static_cast<double> (rate) / sampleRate; }
+
+void Chorus::setFeedback (float f) { feedback = f > 0.0f ? std::min (f, 0.98f) : 0.0f; }
+
+float Chorus::readDelay (const std::vector<float>& line, float delaySamples) const
+{
+    float pos = static_cast<float> (writePos) - delaySamples;
+    if (pos < 0.0f)
+        pos += static_cast<float> (lineLength);
+    const int whole = static_cast<int> (pos);
+    const int i0 = whole & lineMask;
+    const int i1 = (i0 + 1) & lineMask;
+    const float frac = pos - static_cast<float> (whole);
+    const float a = line[static_cast<size_t> (i0)];
+    return a + (line[static_cast<size_t> (i1)] - a) * frac;
+}
+
+float Chorus::nextLfoValue()
+{
+    const float s = std::sin (6.2831855f * static_cast<float> (lfoPhase));
+    lfoPhase += lfoIncrement;
+    if (lfoPhase >= 1.0)
+        lfoPhase -= 1.0;
+    return s;
+}
+
+void Chorus::process (juce::AudioBuffer<float>& buffer)
+{
+    if (! enabled || buffer.getNumChannels() < 2 || bufferL.empty())
+        return;
+
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+    if (type == ModFXType::Phaser)
+        processPhaser (left, right, buffer.getNumSamples());
+    else
+        processDelay (left, right, buffer.getNumSamples());
+}
+
+void Chorus::processPhaser (float* left, float* right, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float c = nextLfoValue() * depth * 0.99f;
+        const float xL = left[i];
+        const float xR = right[i];
+        left[i] = xL + (allStages (phaserStateL, xL, c) - xL) * mix;
+        right[i] = xR + (allStages (phaserStateR, xR, c) - xR) * mix;
+    }
+}
+
+void Chorus::processDelay (float* left, float* right, int numSamples)
+{
+    const float base = type == ModFXType::Flanger ? 2.0f : 20.0f;
+    const float swing = depth * base;
+    const float rateF = static_cast<float> (sampleRate);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float s = nextLfoValue();
+        const float dL = limitDelay ((base + swing * s) * rateF * 0.001f);
+        const float dR = limitDelay ((base - swing * s) * rateF * 0.001f);
+        const float delayedL = readDelay (bufferL, dL);
+        const float delayedR = readDelay (bufferR, dR);
+
+        const float xL = left[i];
+        const float xR = right[i];
+        bufferL[static_cast<size_t> (writePos)] = xL + feedback * delayedL;
+        bufferR[static_cast<size_t> (writePos)] = xR + feedback * delayedR;
+        writePos = (writePos + 1) & lineMask;
+
+        left[i] = xL + (delayedL - xL) * mix;
+        right[i] = xR + (delayedR - xR) * mix;
+    }
+}
