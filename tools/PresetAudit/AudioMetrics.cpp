@@ -1,0 +1,203 @@
+#include "AudioMetrics.h"
+
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace audit
+{
+namespace
+{
+double toDb (double gain) { return 20.0 * std::log10 (std::max (gain, 1.0e-12)); }
+
+int toSample (const StereoRender& r, double seconds)
+{
+    return std::clamp (static_cast<int> (seconds * r.sampleRate), 0, r.numSamples());
+}
+
+// In-place iterative radix-2 FFT.
+void fft (std::vector<std::complex<double>>& a)
+{
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; ++i)
+    {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap (a[i], a[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1)
+    {
+        const auto step = std::polar (1.0, -2.0 * M_PI / static_cast<double> (len));
+        for (size_t i = 0; i < n; i += len)
+        {
+            std::complex<double> w (1.0);
+            for (size_t k = 0; k < len / 2; ++k, w *= step)
+            {
+                const auto u = a[i + k], v = a[i + k + len / 2] * w;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+            }
+        }
+    }
+}
+
+// Magnitude spectrum of the mid signal, averaged over Hann-windowed frames.
+std::vector<double> averageSpectrum (const StereoRender& r, double from, double to, int order)
+{
+    const int size = 1 << order;
+    std::vector<double> power (static_cast<size_t> (size / 2), 0.0);
+    std::vector<std::complex<double>> frame (static_cast<size_t> (size));
+    const int start = toSample (r, from), end = toSample (r, to);
+
+    for (int pos = start; pos + size <= end; pos += size / 2)
+    {
+        for (int i = 0; i < size; ++i)
+        {
+            const double w = 0.5 - 0.5 * std::cos (2.0 * M_PI * i / (size - 1));
+            const auto idx = static_cast<size_t> (pos + i);
+            frame[static_cast<size_t> (i)] = w * 0.5 * (r.left[idx] + r.right[idx]);
+        }
+        fft (frame);
+        for (size_t k = 0; k < power.size(); ++k)
+            power[k] += std::norm (frame[k]);
+    }
+    return power;
+}
+} // namespace
+
+bool allFiniteAndNormal (const StereoRender& r)
+{
+    const auto ok = [] (float v) { return std::isfinite (v) && (v == 0.0f || std::abs (v) >= 1.1754944e-38f); };
+    return std::all_of (r.left.begin(), r.left.end(), ok) && std::all_of (r.right.begin(), r.right.end(), ok);
+}
+
+double truePeakDb (const StereoRender& r)
+{
+    // 4x oversampling with a windowed-sinc interpolator is close enough to a broadcast true-peak meter.
+    constexpr int factor = 4, taps = 16;
+    double peak = 0.0;
+    for (const auto* channel : { &r.left, &r.right })
+    {
+        const auto& x = *channel;
+        const int n = static_cast<int> (x.size());
+        for (int i = 0; i < n; ++i)
+        {
+            peak = std::max (peak, static_cast<double> (std::abs (x[static_cast<size_t> (i)])));
+            for (int phase = 1; phase < factor; ++phase)
+            {
+                const double t = static_cast<double> (phase) / factor;
+                double acc = 0.0;
+                for (int k = -taps + 1; k <= taps; ++k)
+                {
+                    const int idx = i + k;
+                    if (idx < 0 || idx >= n)
+                        continue;
+                    const double d = k - t;
+                    const double sinc = std::sin (M_PI * d) / (M_PI * d);
+                    const double window = 0.5 + 0.5 * std::cos (M_PI * d / taps);
+                    acc += x[static_cast<size_t> (idx)] * sinc * window;
+                }
+                peak = std::max (peak, std::abs (acc));
+            }
+        }
+    }
+    return toDb (peak);
+}
+
+double gatedLoudnessDb (const StereoRender& r)
+{
+    const int block = static_cast<int> (0.4 * r.sampleRate), hop = block / 4;
+    std::vector<double> blockPower;
+    for (int start = 0; start + block <= r.numSamples(); start += hop)
+    {
+        double sum = 0.0;
+        for (int i = start; i < start + block; ++i)
+        {
+            const auto idx = static_cast<size_t> (i);
+            sum += static_cast<double> (r.left[idx]) * r.left[idx] + static_cast<double> (r.right[idx]) * r.right[idx];
+        }
+        blockPower.push_back (sum / (2.0 * block));
+    }
+
+    const auto gatedMean = [&blockPower] (double thresholdPower)
+    {
+        double sum = 0.0;
+        int count = 0;
+        for (const auto p : blockPower)
+            if (p > thresholdPower)
+            {
+                sum += p;
+                ++count;
+            }
+        return count > 0 ? sum / count : 0.0;
+    };
+
+    const double absoluteGate = std::pow (10.0, -70.0 / 10.0);
+    const double ungated = gatedMean (absoluteGate);
+    return 10.0 * std::log10 (std::max (gatedMean (std::max (absoluteGate, ungated * 0.1)), 1.0e-24));
+}
+
+double rmsDb (const StereoRender& r, double from, double to)
+{
+    const int start = toSample (r, from), end = toSample (r, to);
+    double sum = 0.0;
+    for (int i = start; i < end; ++i)
+    {
+        const auto idx = static_cast<size_t> (i);
+        sum += static_cast<double> (r.left[idx]) * r.left[idx] + static_cast<double> (r.right[idx]) * r.right[idx];
+    }
+    return end > start ? toDb (std::sqrt (sum / (2.0 * (end - start)))) : -240.0;
+}
+
+double spectralCentroidHz (const StereoRender& r, double from, double to)
+{
+    const auto power = averageSpectrum (r, from, to, 13);
+    const double binHz = r.sampleRate / (2.0 * static_cast<double> (power.size()));
+    double weighted = 0.0, total = 0.0;
+    for (size_t k = 1; k < power.size(); ++k)
+    {
+        const double magnitude = std::sqrt (power[k]);
+        weighted += magnitude * static_cast<double> (k) * binHz;
+        total += magnitude;
+    }
+    return total > 0.0 ? weighted / total : 0.0;
+}
+
+double energyFractionBelow (const StereoRender& r, double hz, double from, double to)
+{
+    const auto power = averageSpectrum (r, from, to, 13);
+    const double binHz = r.sampleRate / (2.0 * static_cast<double> (power.size()));
+    double below = 0.0, total = 0.0;
+    for (size_t k = 1; k < power.size(); ++k)
+    {
+        total += power[k];
+        if (static_cast<double> (k) * binHz < hz)
+            below += power[k];
+    }
+    return total > 0.0 ? below / total : 0.0;
+}
+
+double stereoWidth (const StereoRender& r)
+{
+    double mid = 0.0, side = 0.0;
+    for (size_t i = 0; i < r.left.size(); ++i)
+    {
+        const double m = 0.5 * (r.left[i] + r.right[i]), s = 0.5 * (r.left[i] - r.right[i]);
+        mid += m * m;
+        side += s * s;
+    }
+    return mid > 0.0 ? std::sqrt (side / mid) : 0.0;
+}
+
+std::vector<double> envelopeDb (const StereoRender& r, double hopSeconds)
+{
+    std::vector<double> env;
+    for (double t = 0.0; t + hopSeconds <= r.numSamples() / r.sampleRate; t += hopSeconds)
+        env.push_back (rmsDb (r, t, t + hopSeconds));
+    return env;
+}
+} // namespace audit
