@@ -109,6 +109,8 @@ private:
     void updateMatrixSlots();
     void updateFXFromParams();
     void render (juce::AudioBuffer<float>& buffer);
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> savedValuesIn (const juce::ValueTree& state);
+    void settleRestoredValues (const std::vector<std::pair<juce::RangedAudioParameter*, float>>& saved);
 
     ModMatrix modMatrix;
     VoiceManager voiceManager;

@@ -33,9 +33,33 @@ void OstrelWaveAudioProcessor::setStateInformation (const void* data, int sizeIn
         return std::nullopt;
     });
 
+    const auto saved = savedValuesIn (restored);
     apvts.replaceState (restored);
+    settleRestoredValues (saved);
 
     for (int controller = 0; controller < plugin_state::numControllers; ++controller)
         if (const auto& id = mappings[static_cast<size_t> (controller)])
             midiMappings.setMapping (controller, *id);
+}
+
+// The saved real value of each parameter the state names, read before the framework rewrites the tree.
+std::vector<std::pair<juce::RangedAudioParameter*, float>> OstrelWaveAudioProcessor::savedValuesIn (const juce::ValueTree& state)
+{
+    static const juce::Identifier idProperty { "id" }, valueProperty { "value" };
+
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> saved;
+    for (const auto& child : state)
+        if (auto* parameter = apvts.getParameter (child[idProperty].toString()); parameter != nullptr && child.hasProperty (valueProperty))
+            saved.emplace_back (parameter, static_cast<float> (child[valueProperty]));
+    return saved;
+}
+
+// The framework's restore can land a float step away from a saved value (see exactNormalisedValue); this puts
+// every parameter exactly on it, so that a restored instance saves what it was given.
+void OstrelWaveAudioProcessor::settleRestoredValues (const std::vector<std::pair<juce::RangedAudioParameter*, float>>& saved)
+{
+    for (const auto& [parameter, value] : saved)
+        if (apvts.getRawParameterValue (parameter->paramID)->load() != value)
+            if (const auto normalised = plugin_state::exactNormalisedValue (*parameter, value))
+                parameter->setValueNotifyingHost (*normalised);
 }

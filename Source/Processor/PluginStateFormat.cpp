@@ -151,4 +151,25 @@ void replaceNonFiniteValues (juce::ValueTree& state,
             child.removeProperty (valueProperty, nullptr);
     }
 }
+std::optional<float> exactNormalisedValue (const juce::RangedAudioParameter& parameter, float realValue)
+{
+    constexpr int searchSteps = 32;
+    const auto reported = [&parameter] (float normalised)
+    {
+        return parameter.convertFrom0to1 (parameter.convertTo0to1 (parameter.convertFrom0to1 (normalised)));
+    };
+
+    const float start = parameter.convertTo0to1 (realValue);
+    float below = start, above = start;
+    for (int step = 0; step <= searchSteps; ++step)
+    {
+        if (reported (above) == realValue)
+            return above;
+        if (reported (below) == realValue)
+            return below;
+        above = std::nextafter (above, 2.0f);
+        below = std::nextafter (below, -1.0f);
+    }
+    return std::nullopt;
+}
 } // namespace plugin_state

@@ -28,4 +28,9 @@ void putMappings (juce::XmlElement& root, const std::function<juce::String (int)
 // value, so a damaged entry changes nothing. currentValueOf returns nothing for IDs that name no parameter.
 void replaceNonFiniteValues (juce::ValueTree& state,
                              const std::function<std::optional<float> (const juce::String&)>& currentValueOf);
+// The normalised value at which the parameter tree reports exactly this real value, when one lies within a few
+// float steps of the plain conversion. The tree reports a parameter's value through its normalised form
+// (normalised -> real -> normalised -> real), which skewed ranges do not carry through exactly in float, so a
+// restore through the framework alone can land a step away from the value that was saved.
+std::optional<float> exactNormalisedValue (const juce::RangedAudioParameter& parameter, float realValue);
 } // namespace plugin_state

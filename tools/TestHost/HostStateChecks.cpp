@@ -86,14 +86,20 @@ juce::String HostChecks::checkStateRoundTrip()
         if (! nearlyEqual (originalValues[id].getDoubleValue(), restoredValues[id].getDoubleValue()))
             problems.add (describeValue (originalValues, id) + " came back as " + restoredValues[id]);
 
-    // What the host sees must agree too. The original's host-side values still hold the unsnapped numbers the
-    // host sent, so they are refreshed from its own plug-in first (restoring its own state changes nothing).
+    // What the host sees must agree too. The original's host-side values still hold the numbers the host sent,
+    // so they are refreshed from its own plug-in first (restoring its own state changes nothing). A switch keeps
+    // the number it was sent and reads it as on above 0.5, so switches are compared as on or off.
     original->getInstance().setStateInformation (savedByHost.getData(), static_cast<int> (savedByHost.getSize()));
     const auto restoredParameters = restored->getOwnParameters();
     for (size_t i = 0; i < std::min (restoredParameters.size(), parameters.size()); ++i)
-        if (std::abs (restoredParameters[i]->getValue() - parameters[i]->getValue()) > 1.0e-6f)
-            problems.add (restoredParameters[i]->getName (64) + " reads " + juce::String (restoredParameters[i]->getValue())
-                          + " to the host, expected " + juce::String (parameters[i]->getValue()));
+    {
+        const float expected = parameters[i]->getValue(), actual = restoredParameters[i]->getValue();
+        const bool agrees = parameters[i]->getNumSteps() == 2 ? (expected >= 0.5f) == (actual >= 0.5f)
+                                                              : std::abs (expected - actual) <= 1.0e-6f;
+        if (! agrees)
+            problems.add (restoredParameters[i]->getName (64) + " reads " + juce::String (actual) + " to the host, expected "
+                          + juce::String (expected));
+    }
 
     juce::MemoryBlock savedAgain;
     restored->getInstance().getStateInformation (savedAgain);
