@@ -42,6 +42,7 @@ const juce::String OstrelWaveAudioProcessor::getName() const { return "Ostrel Wa
 
 void OstrelWaveAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
+    preparedSampleRate = sampleRate;
     preparedBlockSize = juce::jmax (1, maximumBlockSize);
 
     voiceManager.prepare (sampleRate, preparedBlockSize);
@@ -128,7 +129,7 @@ void OstrelWaveAudioProcessor::tickAutoPlay (int numSamples)
     }
 
     autoPlaySampleCounter += numSamples;
-    const auto stepLength = static_cast<int> (getSampleRate() * autoPlayStepSeconds);
+    const auto stepLength = static_cast<int> (preparedSampleRate * autoPlayStepSeconds);
     const auto gateLength = static_cast<int> (stepLength * autoPlayGate);
 
     if (const int held = autoPlayNote.load(); held >= 0 && autoPlaySampleCounter >= gateLength)

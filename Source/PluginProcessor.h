@@ -125,7 +125,8 @@ private:
     float pitchBendRange = 2.0f;
     int autoPlaySampleCounter = 0;
     int autoPlayStep = 0;
-    int preparedBlockSize = 0; // 0 until prepareToPlay
+    double preparedSampleRate = 44100.0; // the rate given to prepareToPlay, which every host passes there
+    int preparedBlockSize = 0;           // 0 until prepareToPlay
 
     // Raw-value pointers, in layout order; the matrix slots are regrouped by kind.
     OscParams osc1Params, osc2Params;
