@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <random>
 
@@ -45,20 +46,13 @@ private:
     int next = 0;
 };
 
-void setCoreShare (benchmark::State& state)
-{
-    // Inverted rate: CPU seconds per second of audio, in percent.
-    state.counters["core_pct"] = benchmark::Counter (blockSize / sampleRate / 100.0,
-                                                     benchmark::Counter::kIsIterationInvariantRate
-                                                         | benchmark::Counter::kInvert);
-}
-
-template <typename Setup>
-void runEffects (benchmark::State& state, Setup&& processBlock)
+template <typename BlockFunction>
+void runEffects (benchmark::State& state, BlockFunction&& processBlock)
 {
     juce::ScopedNoDenormals noDenormals;
     Source source;
     juce::AudioBuffer<float> block (2, blockSize);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
         source.fill (block);
@@ -66,7 +60,9 @@ void runEffects (benchmark::State& state, Setup&& processBlock)
         benchmark::DoNotOptimize (block.getReadPointer (0));
         benchmark::ClobberMemory();
     }
-    setCoreShare (state);
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    const double audioSeconds = static_cast<double> (state.iterations()) * blockSize / sampleRate;
+    state.counters["core_pct"] = 100.0 * spent.count() / audioSeconds;
 }
 
 // The settings the plug-in starts with.

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+// The ".rqpreset" document: one root element "Parameters" whose attributes hold the display name, the
+// category, the sub-category and the real value of every parameter. Preset files come from outside the
+// plug-in, so the readers refuse anything a preset never is instead of reading what they can.
+class PresetFile
+{
+public:
+    using Values = std::vector<std::pair<juce::String, float>>;
+
+    static constexpr const char* extension = ".rqpreset";
+    static constexpr const char* wildcard = "*.rqpreset";
+    static constexpr size_t maxDocumentBytes = 1 << 20;
+    static constexpr int maxAttributes = 4096;
+
+    // The root element, or null when the bytes are not one well-formed preset document: empty, larger than
+    // maxDocumentBytes, not UTF-8, holding a DOCTYPE, child elements or too many attributes, or another root.
+    static std::unique_ptr<juce::XmlElement> parse (const void* data, size_t numBytes);
+
+    // Reads at most maxDocumentBytes of the file and parses them; null when the file is missing or unusable.
+    static std::unique_ptr<juce::XmlElement> read (const juce::File& file);
+
+    // The (attribute, value) pairs in document order. Values that are not finite are left out, as if absent.
+    static Values readValues (const juce::XmlElement& root, bool includeReserved);
+
+    // A document holding every ranged parameter of the processor, in the processor's order.
+    static std::unique_ptr<juce::XmlElement> create (const juce::AudioProcessor& processor,
+                                                     const juce::String& name,
+                                                     const juce::String& category);
+
+    // Written through a temporary file, so an existing file is replaced only by a complete document.
+    static bool write (const juce::XmlElement& document, const juce::File& file);
+
+    static juce::String fileNameFor (const juce::String& presetName);
+    static juce::String displayNameFor (const juce::File& file);
+
+    // False for text that must not become a file or folder name: empty after trimming, "." or "..", or
+    // holding a path separator or a control character.
+    static bool isSafeFileNamePart (const juce::String& text);
+
+private:
+    static int countElements (juce::String::CharPointerType text);
+};

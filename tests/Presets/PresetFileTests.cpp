@@ -1,0 +1,226 @@
+#include "PresetTestFolders.h"
+#include "Presets/PresetFile.h"
+
+#include <cstring>
+
+namespace
+{
+using PresetFileTest = PresetTestFolders;
+
+std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
+{
+    return PresetFile::parse (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+} // namespace
+
+TEST_F (PresetFileTest, SaveWritesReservedAttributesThenEveryParameterInLayoutOrder)
+{
+    setReal ("filter_type", 3.0f);
+    setReal ("env1_loop", 1.0f);
+    setReal ("osc1_coarse", -12.0f);
+    // fx1_param2 stays at its default, 8000 Hz.
+
+    auto manager = makeManager();
+    ASSERT_TRUE (manager->savePreset ("My Lead", "bass"));
+
+    const auto file = userFolder().getChildFile ("BASS/My_Lead.rqpreset");
+    const auto root = juce::parseXML (file);
+    ASSERT_NE (root, nullptr);
+    EXPECT_TRUE (root->hasTagName ("Parameters"));
+    ASSERT_EQ (root->getNumAttributes(), 3 + host.getParameters().size());
+
+    EXPECT_EQ (root->getAttributeName (0), "_name");
+    EXPECT_EQ (root->getAttributeValue (0), "My Lead");
+    EXPECT_EQ (root->getAttributeValue (1), "BASS");
+    EXPECT_EQ (root->getAttributeValue (2), "USER");
+
+    for (int i = 0; i < host.getParameters().size(); ++i)
+        EXPECT_EQ (root->getAttributeName (i + 3), dynamic_cast<juce::RangedAudioParameter*> (host.getParameters()[i])->getParameterID());
+
+    EXPECT_EQ (root->getStringAttribute ("filter_type"), "3");
+    EXPECT_EQ (root->getStringAttribute ("env1_loop"), "1");
+    EXPECT_EQ (root->getStringAttribute ("osc1_coarse"), "-12");
+    EXPECT_EQ (root->getStringAttribute ("fx1_param2"), "8000.0");
+
+    // The framework's default text format: declaration, CRLF line breaks, long lines wrapped.
+    EXPECT_TRUE (file.loadFileAsString().startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+}
+
+TEST_F (PresetFileTest, SaveToDiskMarksTheCategoryUser)
+{
+    const auto file = root.getChildFile ("chosen/anything.txt");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (makeManager()->savePresetToDisk ("Wide Pad", file));
+
+    const auto saved = juce::parseXML (file);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getStringAttribute ("_name"), "Wide Pad");
+    EXPECT_EQ (saved->getStringAttribute ("_category"), "USER");
+    EXPECT_EQ (saved->getStringAttribute ("_sub"), "USER");
+}
+
+TEST_F (PresetFileTest, EveryParameterSurvivesASaveAndLoad)
+{
+    juce::Random random (1234);
+    const auto setRandomValues = [&]
+    {
+        for (auto* p : host.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+            ranged->setValueNotifyingHost (ranged->convertTo0to1 (ranged->convertFrom0to1 (random.nextFloat())));
+        }
+    };
+
+    setRandomValues();
+    const auto saved = normalisedValues();
+    auto manager = makeManager();
+    ASSERT_TRUE (manager->savePreset ("Round Trip", "USER"));
+
+    setRandomValues();
+    manager->refresh();
+    ASSERT_TRUE (manager->loadPreset ((int) manager->presets.size() - 1));
+    EXPECT_EQ (manager->presets.back().name, "Round Trip");
+
+    const auto loaded = normalisedValues();
+    for (size_t i = 0; i < saved.size(); ++i)
+        EXPECT_NEAR (loaded[i], saved[i], 1.0e-6f) << host.getParameters()[(int) i]->getName (64);
+}
+
+TEST_F (PresetFileTest, ValuesOutOfRangeAreClampedAndNonNumbersReadAsZero)
+{
+    writeFile (userFolder().getChildFile ("USER/Clamp.rqpreset"),
+               presetText ("filter_cutoff=\"99999\" env2_decay=\"0.0\" osc1_coarse=\"-100\" osc1_level=\"abc\" not_a_param=\"3\""));
+    auto manager = makeManager();
+    ASSERT_TRUE (manager->loadPreset ((int) manager->presets.size() - 1));
+
+    EXPECT_FLOAT_EQ (host.realValue ("filter_cutoff"), 20000.0f);
+    EXPECT_FLOAT_EQ (host.realValue ("env2_decay"), 0.001f);
+    EXPECT_FLOAT_EQ (host.realValue ("osc1_coarse"), -24.0f);
+    EXPECT_FLOAT_EQ (host.realValue ("osc1_level"), 0.0f);
+}
+
+TEST_F (PresetFileTest, ValuesThatAreNotFiniteAreSkipped)
+{
+    setReal ("osc1_level", 0.25f);
+    setReal ("filter_res", 0.5f);
+    setReal ("osc2_level", 0.4f);
+    writeFile (userFolder().getChildFile ("USER/Inf.rqpreset"),
+               presetText ("osc1_level=\"nan\" filter_res=\"1e400\" osc2_level=\"-1e39\" osc1_pan=\"0.5\""));
+    auto manager = makeManager();
+    ASSERT_TRUE (manager->loadPreset ((int) manager->presets.size() - 1));
+
+    EXPECT_FLOAT_EQ (host.realValue ("osc1_level"), 0.25f);
+    EXPECT_FLOAT_EQ (host.realValue ("filter_res"), 0.5f);
+    EXPECT_FLOAT_EQ (host.realValue ("osc2_level"), 0.4f);
+    EXPECT_FLOAT_EQ (host.realValue ("osc1_pan"), 0.5f);
+}
+
+TEST_F (PresetFileTest, DamagedFilesFailAndChangeNothing)
+{
+    const juce::String valid = presetText ("osc1_level=\"0.1\"");
+    const std::pair<const char*, juce::String> cases[] = {
+        { "empty", "" },
+        { "not xml", "osc1_level = 0.1" },
+        { "truncated", valid.dropLastCharacters (8) },
+        { "another root", valid.replace ("<Parameters", "<Settings") },
+        { "child elements", valid.replace ("/>", "><PARAM id=\"osc1_level\" value=\"0.1\"/></Parameters>") },
+        { "nested deeply", "<Parameters>" + juce::String::repeatedString ("<a>", 20000) + "</Parameters>" },
+        { "doctype", "<?xml version=\"1.0\"?>\n<!DOCTYPE Parameters [<!ENTITY v \"0.1\">]>\n<Parameters osc1_level=\"&v;\"/>" },
+        { "external entity", "<!DOCTYPE Parameters SYSTEM \"/etc/passwd\">\n<Parameters osc1_level=\"0.1\"/>" },
+        { "too large", valid.replace ("/>", juce::String::repeatedString (" ", 1 << 20) + "/>") },
+    };
+
+    setReal ("osc1_level", 0.65f);
+    const auto before = normalisedValues();
+
+    for (const auto& [what, text] : cases)
+    {
+        const auto file = writeFile (userFolder().getChildFile ("USER/Damaged.rqpreset"), text);
+        auto manager = makeManager();
+        ASSERT_EQ (manager->presets.size(), 110u) << what;
+        EXPECT_FALSE (manager->loadPreset (109)) << what;
+        EXPECT_EQ (manager->currentIndex, 109) << what;
+        EXPECT_EQ (normalisedValues(), before) << what;
+        EXPECT_EQ (parseText (text), nullptr) << what;
+        file.deleteFile();
+    }
+}
+
+TEST_F (PresetFileTest, ReadersAcceptOtherLayoutsOfTheSameDocument)
+{
+    const char* const layouts[] = {
+        "<?xml version='1.0' encoding='UTF-8'?>\n<Parameters _name=\"A\" osc1_level=\"0.1\" />",
+        "<Parameters\r\n  osc1_level='0.1'\r\n  _name='A'></Parameters>",
+        "<!-- a comment holding <tags> -->\n<Parameters osc1_level=\"0.1\"><![CDATA[ <x> ]]></Parameters>",
+        "\xef\xbb\xbf<Parameters osc1_level=\"0.1\"/>",
+    };
+
+    for (const auto& text : layouts)
+    {
+        const auto root = PresetFile::parse (text, std::strlen (text));
+        ASSERT_NE (root, nullptr) << text;
+        const auto values = PresetFile::readValues (*root, false);
+        ASSERT_EQ (values.size(), 1u) << text;
+        EXPECT_EQ (values[0].first, "osc1_level");
+        EXPECT_FLOAT_EQ (values[0].second, 0.1f);
+    }
+}
+
+TEST_F (PresetFileTest, NamesThatWouldLeaveTheirFolderAreNotSaved)
+{
+    const std::pair<const char*, const char*> refused[] = {
+        { "", "USER" },     { "   ", "USER" },     { "a/b", "USER" },    { "a\\b", "USER" },
+        { "..", "USER" },   { ".", "USER" },       { "tab\there", "USER" }, { "Lead", "" },
+        { "Lead", "../x" }, { "Lead", ".." },      { "Lead", "a/b" },    { "Lead", "line\nbreak" },
+    };
+
+    auto manager = makeManager();
+
+    for (const auto& [name, category] : refused)
+        EXPECT_FALSE (manager->savePreset (juce::String::fromUTF8 (name), category)) << name << " in " << category;
+
+    EXPECT_FALSE (root.getChildFile ("home/.config/Ostrel Audio/Ostrel Wave/x").exists());
+    EXPECT_TRUE (userFolder().findChildFiles (juce::File::findFiles, true, "*").isEmpty());
+
+    // Every other character keeps the plain mapping: spaces become '_', the rest stays.
+    EXPECT_TRUE (manager->savePreset (juce::String::fromUTF8 ("Bass_2 \xc3\xa9 *?"), "user"));
+    EXPECT_TRUE (userFolder().getChildFile (juce::String::fromUTF8 ("USER/Bass_2_\xc3\xa9_*?.rqpreset")).existsAsFile());
+}
+
+TEST_F (PresetFileTest, UnderscoresInNamesShowAsSpacesOnlyWhereTheNameComesFromTheFile)
+{
+    auto manager = makeManager();
+    ASSERT_TRUE (manager->savePreset ("Bass_2", "USER"));
+    const auto file = userFolder().getChildFile ("USER/Bass_2.rqpreset");
+    EXPECT_EQ (juce::parseXML (file)->getStringAttribute ("_name"), "Bass_2");
+
+    manager->refresh();
+    EXPECT_EQ (manager->presets.back().name, "Bass 2");
+
+    // A folder reader takes the stored name.
+    const auto factory = root.getChildFile ("kit/Resources/Presets/factory");
+    writeFile (factory.getChildFile ("LEADS/Bass_2.rqpreset"), file.loadFileAsString());
+    auto folderManager = makeManager (root.getChildFile ("kit"));
+    EXPECT_EQ (folderManager->presets.front().name, "Bass_2");
+    EXPECT_EQ (folderManager->presets.front().category, "LEADS");
+}
+
+TEST_F (PresetFileTest, FailedWritesReturnFalse)
+{
+    auto manager = makeManager();
+
+    // The category folder cannot be made: a file stands in its place.
+    writeFile (userFolder().getChildFile ("BASS"), "not a folder");
+    EXPECT_FALSE (manager->savePreset ("Lead", "BASS"));
+    EXPECT_EQ (userFolder().getChildFile ("BASS").loadFileAsString(), "not a folder");
+
+    // The chosen file's folder does not exist.
+    EXPECT_FALSE (manager->savePresetToDisk ("Lead", root.getChildFile ("missing/Lead.rqpreset")));
+
+    // The target is a folder: it stays as it was.
+    const auto folderTarget = root.getChildFile ("taken.rqpreset");
+    ASSERT_TRUE (folderTarget.createDirectory());
+    writeFile (folderTarget.getChildFile ("inside"), "kept");
+    EXPECT_FALSE (manager->savePresetToDisk ("Lead", folderTarget));
+    EXPECT_EQ (folderTarget.getChildFile ("inside").loadFileAsString(), "kept");
+}

@@ -1,0 +1,230 @@
+#include "PresetTestFolders.h"
+
+namespace
+{
+using PresetManagerTest = PresetTestFolders;
+
+juce::StringArray names (const PresetManager& manager)
+{
+    juce::StringArray result;
+    for (const auto& entry : manager.presets)
+        result.add (entry.category + "/" + entry.name);
+    return result;
+}
+
+juce::File committedFactoryFolder()
+{
+    return juce::File (juce::SystemStats::getEnvironmentVariable ("OSTREL_SOURCE_DIR", {})).getChildFile ("Resources/Presets/factory");
+}
+} // namespace
+
+TEST_F (PresetManagerTest, FactoryFolderIsFoundUpToElevenFoldersAboveTheStart)
+{
+    for (const auto& [levels, found] : { std::pair { 0, true }, { 11, true }, { 12, false } })
+    {
+        const auto top = root.getChildFile ("tree" + juce::String (levels));
+        auto start = top;
+        for (int i = 0; i < levels; ++i)
+            start = start.getChildFile ("d");
+        ASSERT_TRUE (start.createDirectory());
+        writeFile (top.getChildFile ("Resources/Presets/factory/KIT/Only_One.rqpreset"), presetText ("osc1_level=\"0.3\""));
+
+        const auto manager = makeManager (start);
+        EXPECT_EQ (manager->presets.size(), found ? 1u : 109u) << levels;
+        EXPECT_EQ (manager->presets.front().isFactory, true);
+    }
+}
+
+TEST_F (PresetManagerTest, FactoryFolderGivesTheSameBankAsTheEmbeddedTexts)
+{
+    ASSERT_TRUE (committedFactoryFolder().isDirectory()) << "OSTREL_SOURCE_DIR must name the source tree";
+    ASSERT_TRUE (committedFactoryFolder().copyDirectoryTo (root.getChildFile ("kit/Resources/Presets/factory")));
+
+    const auto fromFolder = makeManager (root.getChildFile ("kit"));
+    const auto embedded = makeManager();
+    ASSERT_EQ (fromFolder->presets.size(), embedded->presets.size());
+
+    // Files are listed by path ignoring case, so "Synthwave_Dream" comes before "Synth_King_Pad" ('W' < '_').
+    for (size_t i = 1; i < fromFolder->presets.size(); ++i)
+        EXPECT_LT (fromFolder->presets[i - 1].file.getFullPathName().compareIgnoreCase (fromFolder->presets[i].file.getFullPathName()), 0);
+
+    for (const auto& a : fromFolder->presets)
+    {
+        const auto match = std::find_if (embedded->presets.begin(), embedded->presets.end(),
+                                         [&a] (const PresetEntry& e) { return e.name == a.name; });
+        ASSERT_NE (match, embedded->presets.end()) << a.name;
+        const auto& b = *match;
+        EXPECT_EQ (a.category, b.category);
+        EXPECT_EQ (a.subCategory, b.subCategory);
+        EXPECT_TRUE (a.isFactory);
+        EXPECT_TRUE (a.file.existsAsFile());
+        EXPECT_EQ (a.values, b.values) << a.name;
+    }
+}
+
+TEST_F (PresetManagerTest, AnExistingFactoryFolderIsUsedEvenWhenEmptyOrFlat)
+{
+    ASSERT_TRUE (root.getChildFile ("empty/Resources/Presets/factory").createDirectory());
+    EXPECT_TRUE (makeManager (root.getChildFile ("empty"))->presets.empty());
+
+    writeFile (root.getChildFile ("flat/Resources/Presets/factory/b_one.rqpreset"), presetText ({}));
+    writeFile (root.getChildFile ("flat/Resources/Presets/factory/A_two.rqpreset"), "not a preset");
+    const auto flat = makeManager (root.getChildFile ("flat"));
+    ASSERT_EQ (flat->presets.size(), 2u);
+    EXPECT_EQ (names (*flat), juce::StringArray ({ "factory/A two", "factory/T" }));
+
+    // The file that does not parse is still listed, with no values; loading it fails.
+    EXPECT_TRUE (flat->presets[0].values.empty());
+    EXPECT_FALSE (flat->loadPreset (0));
+}
+
+TEST_F (PresetManagerTest, UserFolderListsOneLevelOfCategoryFoldersSortedIgnoringCase)
+{
+    writeFile (userFolder().getChildFile ("USER/Bass_2.rqpreset"), "never opened");
+    writeFile (userFolder().getChildFile ("Leads/b.rqpreset"), presetText ({}));
+    writeFile (userFolder().getChildFile ("Leads/A.rqpreset"), presetText ({}));
+    writeFile (userFolder().getChildFile ("Loose.rqpreset"), presetText ({}));
+    writeFile (userFolder().getChildFile ("USER/deeper/Hidden.rqpreset"), presetText ({}));
+    writeFile (userFolder().getChildFile ("USER/notes.txt"), "");
+
+    const auto manager = makeManager();
+    ASSERT_EQ (manager->presets.size(), 112u);
+    const std::vector<PresetEntry> user (manager->presets.begin() + 109, manager->presets.end());
+
+    EXPECT_EQ (user[0].name, "A");
+    EXPECT_EQ (user[0].category, "Leads");
+    EXPECT_EQ (user[1].name, "b");
+    EXPECT_EQ (user[2].name, "Bass 2");
+    EXPECT_EQ (user[2].category, "USER");
+    EXPECT_TRUE (user[2].subCategory.isEmpty());
+    EXPECT_FALSE (user[2].isFactory);
+    EXPECT_TRUE (user[2].values.empty());
+}
+
+TEST_F (PresetManagerTest, RefreshKeepsTheIndexClampedIntoTheNewList)
+{
+    for (const auto& [userPresets, expected] : { std::pair { 11, 119 }, { 91, 150 } })
+    {
+        userFolder().deleteRecursively();
+        for (int i = 0; i < userPresets; ++i)
+            writeFile (userFolder().getChildFile ("USER/P" + juce::String (i) + ".rqpreset"), presetText ({}));
+
+        auto manager = makeManager (noFactoryFolder);
+        manager->currentIndex = 150;
+        manager->refresh();
+        EXPECT_EQ ((int) manager->presets.size(), 109 + userPresets);
+        EXPECT_EQ (manager->currentIndex, expected);
+    }
+}
+
+TEST_F (PresetManagerTest, LoadingOutsideTheListOrAMissingFileFails)
+{
+    const auto file = writeFile (userFolder().getChildFile ("USER/Gone.rqpreset"), presetText ("osc1_level=\"0.1\""));
+    auto manager = makeManager();
+    const auto last = (int) manager->presets.size() - 1;
+    ASSERT_TRUE (manager->loadPreset (3));
+
+    EXPECT_FALSE (manager->loadPreset (-1));
+    EXPECT_FALSE (manager->loadPreset (last + 1));
+    EXPECT_EQ (manager->currentIndex, 3);
+
+    ASSERT_TRUE (file.deleteFile());
+    const auto before = normalisedValues();
+    EXPECT_FALSE (manager->loadPreset (last));
+    EXPECT_EQ (manager->currentIndex, last);
+    EXPECT_EQ (normalisedValues(), before);
+}
+
+TEST_F (PresetManagerTest, SteppingWrapsAtBothEnds)
+{
+    auto manager = makeManager();
+    const auto last = (int) manager->presets.size() - 1;
+
+    ASSERT_TRUE (manager->loadPreset (last));
+    manager->nextPreset();
+    EXPECT_EQ (manager->currentIndex, 0);
+    manager->previousPreset();
+    EXPECT_EQ (manager->currentIndex, last);
+    manager->previousPreset();
+    EXPECT_EQ (manager->currentIndex, last - 1);
+
+    ASSERT_TRUE (root.getChildFile ("empty/Resources/Presets/factory").createDirectory());
+    auto empty = makeManager (root.getChildFile ("empty"));
+    empty->nextPreset();
+    empty->previousPreset();
+    EXPECT_TRUE (empty->presets.empty());
+}
+
+TEST_F (PresetManagerTest, ASavedPresetIsListedOnlyAfterARefresh)
+{
+    auto manager = makeManager();
+    ASSERT_TRUE (manager->savePreset ("Lead 1", "user"));
+    EXPECT_TRUE (userFolder().getChildFile ("USER/Lead_1.rqpreset").existsAsFile());
+    EXPECT_EQ (manager->presets.size(), 109u);
+
+    manager->refresh();
+    ASSERT_EQ (manager->presets.size(), 110u);
+    EXPECT_EQ (manager->presets.back().name, "Lead 1");
+    EXPECT_EQ (manager->presets.back().category, "USER");
+}
+
+TEST_F (PresetManagerTest, ImportCopiesReadablePresetsIntoUserSoTheySurviveARefresh)
+{
+    const auto source = root.getChildFile ("import");
+    writeFile (source.getChildFile ("A/One.rqpreset"), presetText ("osc1_level=\"0.11\""));
+    writeFile (source.getChildFile ("A/Two.rqpreset"), presetText ("osc1_level=\"0.22\""));
+    writeFile (source.getChildFile ("B/Three.rqpreset"), presetText ("osc1_level=\"0.33\""));
+    writeFile (source.getChildFile ("B/Broken.rqpreset"), "<Parameters");
+    writeFile (source.getChildFile ("B/Taken.rqpreset"), presetText ("osc1_level=\"0.44\""));
+    writeFile (source.getChildFile ("Loose.rqpreset"), presetText ({}));
+    const auto taken = writeFile (userFolder().getChildFile ("USER/Taken.rqpreset"), presetText ("osc1_level=\"0.99\""));
+
+    auto manager = makeManager();
+    ASSERT_TRUE (manager->loadPreset (5));
+    EXPECT_EQ (manager->importFromFolder (source), 3);
+    EXPECT_EQ (manager->currentIndex, 0);
+    EXPECT_EQ (names (*manager).joinIntoString (",").fromLastOccurrenceOf ("USER/Taken,", false, false),
+               "USER/One,USER/Two,USER/Three");
+
+    // An existing preset of the same name is kept; the broken and the loose file are not copied.
+    EXPECT_TRUE (taken.loadFileAsString().contains ("0.99"));
+    EXPECT_FALSE (userFolder().getChildFile ("USER/Broken.rqpreset").exists());
+    EXPECT_FALSE (userFolder().getChildFile ("USER/Loose.rqpreset").exists());
+
+    manager->refresh();
+    const auto listed = names (*manager);
+    EXPECT_EQ (juce::StringArray (listed.strings.getRawDataPointer() + 109, listed.size() - 109),
+               juce::StringArray ({ "USER/One", "USER/Taken", "USER/Three", "USER/Two" }));
+
+    const auto three = std::find_if (manager->presets.begin(), manager->presets.end(), [] (const PresetEntry& e) { return e.name == "Three"; });
+    ASSERT_NE (three, manager->presets.end());
+    ASSERT_TRUE (manager->loadPreset ((int) (three - manager->presets.begin())));
+    EXPECT_FLOAT_EQ (host.realValue ("osc1_level"), 0.33f);
+
+    EXPECT_EQ (manager->importFromFolder (source), 0);
+}
+
+TEST_F (PresetManagerTest, InitTwiceLeavesOneSustainingInitPresetAsTheCurrentEntry)
+{
+    auto manager = makeManager();
+    ASSERT_TRUE (manager->loadPreset (7));
+    manager->loadInitPreset();
+    manager->loadInitPreset();
+
+    int inits = 0;
+    for (const auto& entry : manager->presets)
+        inits += entry.name == "Init" ? 1 : 0;
+
+    ASSERT_EQ (inits, 1);
+    const auto& current = manager->presets[(size_t) manager->currentIndex];
+    EXPECT_EQ (current.name, "Init");
+    EXPECT_EQ (current.category, "USER");
+
+    const std::pair<const char*, float> expected[] = {
+        { "master_volume", 0.5f }, { "osc1_level", 0.5f },  { "filter_cutoff", 20000.0f }, { "env2_sustain", 1.0f },
+        { "env2_decay", 1.0f },    { "env1_sustain", 0.0f }, { "env1_attack", 0.001f },     { "voice_poly", 1.0f },
+        { "voice_pitch_bend", 1.0f }, { "filter_type", 0.0f }, { "osc2_level", 0.0f },       { "fx3_type", 0.0f },
+    };
+    for (const auto& [id, value] : expected)
+        EXPECT_FLOAT_EQ (host.realValue (id), value) << id;
+}
