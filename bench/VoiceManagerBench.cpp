@@ -1,29 +1,19 @@
 #include "Engine/ModMatrix.h"
 #include "Engine/SynthParamSnapshot.h"
 #include "Engine/VoiceManager.h"
-#include "Engine/WavetableBank.h"
+#include "common/BuiltInBank.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 
-// Cost of the engine alone at 48 kHz in blocks of 256, reported as "core%": the share of one
+// Cost of the engine alone at 48 kHz in blocks of 256. The counter `core_pct` is the share of one
 // core that rendering in real time takes.
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
-
-const WavetableBank& sharedBank()
-{
-    static const auto bank = []
-    {
-        auto b = std::make_unique<WavetableBank>();
-        b->loadBuiltInTables();
-        return b;
-    }();
-    return *bank;
-}
 
 struct EngineSetup
 {
@@ -37,7 +27,7 @@ struct Engine
 {
     explicit Engine (const EngineSetup& setup)
     {
-        manager.bank = &sharedBank();
+        manager.bank = &builtInBank();
         manager.setModMatrix (&matrix);
         manager.prepare (sampleRate, blockSize);
         manager.setMaxVoices (16);
@@ -82,23 +72,27 @@ struct Engine
     juce::AudioBuffer<float> buffer { 2, blockSize };
 };
 
-void reportCorePercent (benchmark::State& state)
+// Runs `renderBlocks` (which renders `blocksPerIteration` blocks) and reports the core share.
+template <typename RenderFunction>
+void measure (benchmark::State& state, int blocksPerIteration, RenderFunction&& renderBlocks)
 {
-    constexpr double blockSeconds = blockSize / sampleRate;
-    state.counters["core%"] = benchmark::Counter (blockSeconds / 100.0,
-                                                  benchmark::Counter::kIsIterationInvariantRate
-                                                      | benchmark::Counter::kInvert);
+    juce::ScopedNoDenormals noDenormals;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        renderBlocks();
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    const double audioSeconds = static_cast<double> (state.iterations()) * blocksPerIteration * blockSize / sampleRate;
+    state.counters["core_pct"] = 100.0 * spent.count() / audioSeconds;
 }
 
 void renderSteadyBlocks (benchmark::State& state, const EngineSetup& setup)
 {
     Engine engine (setup);
-    for (auto _ : state)
+    measure (state, 1, [&]
     {
         engine.renderBlock();
         benchmark::DoNotOptimize (engine.buffer.getReadPointer (0));
-    }
-    reportCorePercent (state);
+    });
 }
 
 void BM_WorstCase16Voices8Unison (benchmark::State& state)
@@ -122,7 +116,7 @@ void BM_ChordStruckAndFreedEveryTwoBlocks (benchmark::State& state)
 {
     Engine engine ({ 0, 1, false, true });
     int chord = 0;
-    for (auto _ : state)
+    measure (state, 2, [&]
     {
         const int base = 40 + (chord++ % 12);
         for (int i = 0; i < 8; ++i)
@@ -131,8 +125,26 @@ void BM_ChordStruckAndFreedEveryTwoBlocks (benchmark::State& state)
         engine.manager.allNotesOff();
         engine.renderBlock();
         benchmark::DoNotOptimize (engine.buffer.getReadPointer (0));
+    });
+    state.counters["voices_left"] = engine.manager.getNumActiveVoices();
+}
+// Sixteen note-ons on free voices, the note-on path alone (filter clears included); the voices
+// are freed again outside the timing.
+void BM_NoteOnSixteenFreeVoices (benchmark::State& state)
+{
+    Engine engine ({ 0, 8, true, true });
+    for (auto _ : state)
+    {
+        for (int i = 0; i < VoiceManager::numVoices; ++i)
+            engine.manager.noteOn (36 + 3 * i, 0.8f);
+
+        state.PauseTiming();
+        engine.manager.allNotesOff();
+        engine.renderBlock();
+        state.ResumeTiming();
     }
-    state.counters["voices left"] = engine.manager.getNumActiveVoices();
+    state.counters["per_note_on"] = benchmark::Counter (static_cast<double> (state.iterations() * VoiceManager::numVoices),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 
@@ -140,3 +152,4 @@ BENCHMARK (BM_WorstCase16Voices8Unison);
 BENCHMARK (BM_Typical8VoicesUnison1);
 BENCHMARK (BM_IdleNoVoiceSounding);
 BENCHMARK (BM_ChordStruckAndFreedEveryTwoBlocks);
+BENCHMARK (BM_NoteOnSixteenFreeVoices);

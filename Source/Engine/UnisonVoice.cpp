@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
  #define OSTREL_UNISON_SSE2 1
@@ -27,13 +28,21 @@ inline float incrementWithinCycle (float increment) { return increment - std::fl
 // Reads frame[i] and frame[i + 1] for four indices and interpolates each pair by its fraction.
 inline __m128 readPairs (const float* frame, __m128i indices, __m128 fractions)
 {
-    alignas (16) int index[4];
-    _mm_store_si128 (reinterpret_cast<__m128i*> (index), indices);
-    const auto pairAt = [frame] (int i) {
+    const auto pairAt = [frame] (uint32_t i) {
         return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (frame + i)));
     };
+ #if defined(__x86_64__) || defined(_M_X64)
+    // Two indices per 64-bit move: fewer transfers out of the vector unit than four 32-bit ones.
+    const auto low = static_cast<uint64_t> (_mm_cvtsi128_si64 (indices));
+    const auto high = static_cast<uint64_t> (_mm_cvtsi128_si64 (_mm_unpackhi_epi64 (indices, indices)));
+    const __m128 p01 = _mm_movelh_ps (pairAt (static_cast<uint32_t> (low)), pairAt (static_cast<uint32_t> (low >> 32)));
+    const __m128 p23 = _mm_movelh_ps (pairAt (static_cast<uint32_t> (high)), pairAt (static_cast<uint32_t> (high >> 32)));
+ #else
+    alignas (16) uint32_t index[4];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (index), indices);
     const __m128 p01 = _mm_movelh_ps (pairAt (index[0]), pairAt (index[1]));
     const __m128 p23 = _mm_movelh_ps (pairAt (index[2]), pairAt (index[3]));
+ #endif
     const __m128 first = _mm_shuffle_ps (p01, p23, _MM_SHUFFLE (2, 0, 2, 0));
     const __m128 second = _mm_shuffle_ps (p01, p23, _MM_SHUFFLE (3, 1, 3, 1));
     return _mm_add_ps (first, _mm_mul_ps (_mm_sub_ps (second, first), fractions));
@@ -71,23 +80,24 @@ void renderFourOscillators (const float* frame, float* phases, const float* incr
     _mm_store_ps (phases, p);
 }
 
-// One oscillator with its four sub-samples in the lanes: out[j] is the sum of four sub-samples.
+// One oscillator with its four sub-samples in the lanes: out[j] is the sum of four sub-samples. The phase
+// advances one sub-sample at a time, exactly as a lone oscillator's does.
 float renderOneOscillator (const float* frame, float phase, float increment, float* out, int numSamples)
 {
-    const __m128 offsets = _mm_setr_ps (0.0f, increment, 2.0f * increment, 3.0f * increment);
-    const float sampleStep = 4.0f * increment;
+    const auto advance = [increment] (float p) {
+        p += increment;
+        return p >= 1.0f ? p - 1.0f : p;
+    };
 
     for (int j = 0; j < numSamples; ++j)
     {
-        __m128 lanes = _mm_add_ps (_mm_set1_ps (phase), offsets);
-        lanes = _mm_sub_ps (lanes, _mm_cvtepi32_ps (_mm_cvttps_epi32 (lanes)));
-        const __m128 r = readCycle (frame, lanes);
+        const float p1 = advance (phase);
+        const float p2 = advance (p1);
+        const float p3 = advance (p2);
+        const __m128 r = readCycle (frame, _mm_setr_ps (phase, p1, p2, p3));
         const __m128 halves = _mm_add_ps (r, _mm_movehl_ps (r, r));
         out[j] = _mm_cvtss_f32 (_mm_add_ss (halves, _mm_shuffle_ps (halves, halves, 1)));
-
-        phase += sampleStep;
-        if (phase >= 1.0f)
-            phase -= std::floor (phase);
+        phase = advance (p3);
     }
     return phase;
 }
@@ -375,9 +385,9 @@ void UnisonVoice::renderFromSharedFrame (float* left, float* right, int numSampl
     const float* frame = sharedFrame.data();
     float* scratch = laneScratch.data();
 
-    // Full groups of four share the lanes; a remainder of one or two oscillators runs its sub-samples in the lanes.
-    const int remainder = numVoices % 4;
-    const int laneOscillators = numVoices - (remainder <= 2 ? remainder : 0);
+    // Oscillators share the lanes four at a time (a part-filled group still beats rendering its members one by
+    // one); a single leftover oscillator runs its four sub-samples in the lanes instead.
+    const int laneOscillators = numVoices - (numVoices % 4 == 1 ? 1 : 0);
 
     const auto outputGains = [&] (int i, float& gl, float& gr) {
         const auto& osc = oscillators[static_cast<size_t> (i)];

@@ -22,6 +22,40 @@ public:
     // Frees the voice: every part back to silence, no note.
     void reset();
 
+    // What the per-sample pass of one block needs from the block set-up.
+    struct SampleFactors
+    {
+        float gain = 1.0f;           // 1 + the AMP destination
+        float envelopeDepth = 0.0f;  // filter envelope depth, clamped
+        float baseCutoff = 20.0f;
+        float lfoCutoff = 0.0f;      // Hz added by an LFO aimed at the cutoff
+        bool modulateAttack = false; // an LFO is moving the amplitude attack
+        float attack = 0.01f;
+        float fadeInStep = 0.0f;
+        float stealFadeStep = 0.0f;
+        float subLevel = 0.0f;
+        float subIncrement = 0.0f;
+        float noiseLevel = 0.0f;
+        float noiseCoefficient = 0.0f;
+        bool addDirect = false; // a route that adds an oscillator after the filter
+    };
+
+    // The per-sample pass, in sweeps with the same arithmetic per sample as one loop: control
+    // values and filter input first, then filterSample for every sample, then the output.
+    void prepareSamples (const SampleFactors& factors, int numSamples);
+    // Both channels in one step: their filter chains are independent, so the processor overlaps them.
+    void filterSample (int index) noexcept
+    {
+        const float cutoff = cutoffValues[static_cast<size_t> (index)];
+        filterL.setCutoff (cutoff);
+        filterR.setCutoff (cutoff);
+        filterBufferL[static_cast<size_t> (index)] = filterL.processSample (filterBufferL[static_cast<size_t> (index)]);
+        filterBufferR[static_cast<size_t> (index)] = filterR.processSample (filterBufferR[static_cast<size_t> (index)]);
+    }
+    void addOutput (const SampleFactors& factors, float* left, float* right, int numSamples);
+
+    static float softClip (float x) noexcept;
+
     UnisonVoice osc1, osc2;
     Filter filterL, filterR;
     EnvelopeGenerator env1, env2, env3, pitchEnv;
@@ -59,4 +93,11 @@ public:
     float tableDrift = 0.0f, tableDriftRate = 0.0f;
 
     juce::Random random;
+
+private:
+    void renderControlValues (const SampleFactors& factors, int numSamples);
+    void shapeFilterInput (const SampleFactors& factors, int numSamples);
+
+    // Per-sample values of the block being rendered.
+    std::vector<float> cutoffValues, gainValues, fadeValues;
 };

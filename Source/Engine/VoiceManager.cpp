@@ -54,16 +54,6 @@ float semitoneRatio (int coarse, float fineCents) noexcept
     return std::exp2 ((static_cast<float> (coarse) + fineCents / 100.0f) / 12.0f);
 }
 
-float softClip (float x) noexcept
-{
-    constexpr float knee = 0.72f;
-    const float magnitude = std::abs (x);
-    if (magnitude <= knee)
-        return x;
-    const float excess = magnitude - knee;
-    return std::copysign (knee + excess / (excess + 1.0f), x);
-}
-
 float& source (Voice& voice, ModSource which) noexcept
 {
     return voice.modValues.sources[static_cast<size_t> (which)];
@@ -99,9 +89,6 @@ void VoiceManager::prepare (double newSampleRate, int newBlockSize)
     for (auto& voice : voices)
         voice.prepare (sampleRate, blockSize);
 
-    const auto size = static_cast<size_t> (juce::jmax (0, blockSize));
-    for (auto* scratch : { &ampScratch, &cutoffScratch, &fadeScratch, &gainScratch })
-        scratch->assign (size, 0.0f);
 }
 
 void VoiceManager::setMaxVoices (int count)
@@ -400,6 +387,8 @@ void VoiceManager::applyParamsToVoice (Voice& voice, const SynthParamSnapshot& s
 //==============================================================================
 void VoiceManager::process (juce::AudioBuffer<float>& buffer)
 {
+    // The owner flushes denormals too; releases and filter tails must never slow down here either.
+    juce::ScopedNoDenormals noDenormals;
     const int numChannels = buffer.getNumChannels();
     float* left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
     float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
@@ -425,7 +414,12 @@ void VoiceManager::renderChunk (float* left, float* right, int numSamples)
     {
         if (! voice.active)
             continue;
-        renderVoice (voice, left, right, numSamples);
+
+        const auto factors = setUpVoiceBlock (voice, numSamples);
+        voice.prepareSamples (factors, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+            voice.filterSample (i);
+        voice.addOutput (factors, left, right, numSamples);
         finishVoiceBlock (voice);
     }
 }
@@ -460,7 +454,7 @@ void VoiceManager::finishVoiceBlock (Voice& voice)
     }
 }
 
-void VoiceManager::renderVoice (Voice& voice, float* left, float* right, int n)
+Voice::SampleFactors VoiceManager::setUpVoiceBlock (Voice& voice, int n)
 {
     const auto& s = params;
     const auto rate = static_cast<float> (sampleRate);
@@ -557,17 +551,22 @@ void VoiceManager::renderVoice (Voice& voice, float* left, float* right, int n)
 
     renderOscillators (voice, n, juce::jlimit (0.0f, 1.0f, s.oscMix + sums.mix));
 
-    VoiceBlockFactors factors;
+    Voice::SampleFactors factors;
     factors.gain = 1.0f + dest (voice, ModDest::Amp);
     factors.envelopeDepth = juce::jlimit (-1.0f, 1.0f, s.env1Depth + sums.envelopeAmount);
     factors.baseCutoff = baseCutoff;
     factors.lfoCutoff = 4000.0f * sums.cutoff;
     factors.modulateAttack = std::abs (sums.attack) > 0.001f;
     factors.attack = juce::jlimit (0.001f, 10.0f, s.env2Attack * std::exp2 (2.0f * sums.attack));
-    factors.subIncrement = s.subLevel > 0.0f ? static_cast<float> (static_cast<double> ((s.subOctave == 0 ? 0.5f : 0.25f) * f0) / sampleRate) : 0.0f;
+    factors.fadeInStep = fadeInStep;
+    factors.stealFadeStep = stealFadeStep;
+    factors.subLevel = s.subLevel;
+    const float subRatio = s.subOctave == 0 ? 0.5f : 0.25f;
+    factors.subIncrement = static_cast<float> (static_cast<double> (subRatio * f0) / sampleRate);
+    factors.noiseLevel = s.noiseLevel;
     factors.noiseCoefficient = 1.0f - std::exp (-twoPi * (200.0f * std::pow (100.0f, s.noiseColor)) / rate);
-
-    renderSamples (voice, factors, left, right, n);
+    factors.addDirect = s.filterRoute != static_cast<int> (FilterRoute::Osc1And2);
+    return factors;
 }
 
 void VoiceManager::renderOscillators (Voice& voice, int n, float mix) const
@@ -602,129 +601,4 @@ void VoiceManager::renderOscillators (Voice& voice, int n, float mix) const
         juce::FloatVectorOperations::clear (voice.directBufferL.data(), n);
         juce::FloatVectorOperations::clear (voice.directBufferR.data(), n);
     }
-}
-
-// The per-sample pass in four sweeps with the same arithmetic per sample as one loop:
-// control values, the filter input, the filters, then gain and clip into the output.
-void VoiceManager::renderSamples (Voice& voice, const VoiceBlockFactors& factors, float* left, float* right, int n)
-{
-    if (n <= 0)
-        return;
-    renderControlValues (voice, factors, n);
-    shapeFilterInput (voice, factors, n);
-    runFilters (voice, n);
-    writeOutput (voice, left, right, n);
-}
-
-void VoiceManager::renderControlValues (Voice& voice, const VoiceBlockFactors& factors, int n)
-{
-    float* amp = ampScratch.data();
-    float* cutoff = cutoffScratch.data();
-    float* fade = fadeScratch.data();
-    float* gain = gainScratch.data();
-    const float cutoffSpan = factors.envelopeDepth * (factors.baseCutoff - 20.0f);
-    float filterEnv = 0.0f;
-
-    for (int i = 0; i < n; ++i)
-    {
-        amp[i] = voice.env2.getNextSample();
-        filterEnv = voice.env1.getNextSample();
-        // Setting it after every sample would store the same value again.
-        if (i == 0 && factors.modulateAttack)
-            voice.env2.setAttack (factors.attack);
-
-        cutoff[i] = juce::jlimit (20.0f, 20000.0f, factors.baseCutoff + filterEnv * cutoffSpan + factors.lfoCutoff);
-
-        if (voice.fadeInGain < 1.0f)
-            voice.fadeInGain = juce::jmin (voice.fadeInGain + fadeInStep, 1.0f);
-        fade[i] = voice.fadeInGain;
-
-        if (voice.stealPending && voice.stealFadeGain > 0.0f)
-            voice.stealFadeGain = juce::jmax (voice.stealFadeGain - stealFadeStep, 0.0f);
-        gain[i] = amp[i] * factors.gain * voice.stealFadeGain;
-    }
-
-    source (voice, ModSource::Env1) = filterEnv;
-    source (voice, ModSource::Env2) = amp[n - 1];
-}
-
-void VoiceManager::shapeFilterInput (Voice& voice, const VoiceBlockFactors& factors, int n)
-{
-    const auto& s = params;
-    float* filteredL = voice.filterBufferL.data();
-    float* filteredR = voice.filterBufferR.data();
-    const float* fade = fadeScratch.data();
-
-    juce::FloatVectorOperations::multiply (filteredL, fade, n);
-    juce::FloatVectorOperations::multiply (filteredR, fade, n);
-
-    if (s.subLevel > 0.0f)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            voice.subPhase += factors.subIncrement;
-            if (voice.subPhase >= 1.0f)
-                voice.subPhase -= 1.0f;
-            const float sub = std::sin (twoPi * voice.subPhase) * s.subLevel * fade[i];
-            filteredL[i] += sub;
-            filteredR[i] += sub;
-        }
-    }
-
-    if (s.noiseLevel > 0.0f)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const float r = 2.0f * voice.random.nextFloat() - 1.0f;
-            voice.noiseState += (r - voice.noiseState) * factors.noiseCoefficient;
-            const float noise = voice.noiseState * s.noiseLevel * fade[i];
-            filteredL[i] += noise;
-            filteredR[i] += noise;
-        }
-    }
-}
-
-void VoiceManager::runFilters (Voice& voice, int n)
-{
-    float* filteredL = voice.filterBufferL.data();
-    float* filteredR = voice.filterBufferR.data();
-    const float* cutoff = cutoffScratch.data();
-
-    // Most blocks hold one cutoff (the filter envelope resting in sustain).
-    if (std::all_of (cutoff + 1, cutoff + n, [first = cutoff[0]] (float c) { return c == first; }))
-    {
-        voice.filterL.setCutoff (cutoff[0]);
-        voice.filterR.setCutoff (cutoff[0]);
-        voice.filterL.processBlock (filteredL, n);
-        voice.filterR.processBlock (filteredR, n);
-        return;
-    }
-
-    for (int i = 0; i < n; ++i)
-    {
-        voice.filterL.setCutoff (cutoff[i]);
-        voice.filterR.setCutoff (cutoff[i]);
-        filteredL[i] = voice.filterL.processSample (filteredL[i]);
-        filteredR[i] = voice.filterR.processSample (filteredR[i]);
-    }
-}
-
-void VoiceManager::writeOutput (Voice& voice, float* left, float* right, int n)
-{
-    float* filteredL = voice.filterBufferL.data();
-    float* filteredR = voice.filterBufferR.data();
-    const float* gain = gainScratch.data();
-
-    if (params.filterRoute != static_cast<int> (FilterRoute::Osc1And2))
-    {
-        juce::FloatVectorOperations::add (filteredL, voice.directBufferL.data(), n);
-        juce::FloatVectorOperations::add (filteredR, voice.directBufferR.data(), n);
-    }
-
-    if (left != nullptr)
-        for (int i = 0; i < n; ++i)
-            left[i] += softClip (filteredL[i] * gain[i]);
-    if (right != nullptr)
-        for (int i = 0; i < n; ++i)
-            right[i] += softClip (gain[i] * filteredR[i]);
 }

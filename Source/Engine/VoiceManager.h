@@ -84,27 +84,9 @@ private:
     void releaseNote (int note);
     void retireVoicesAboveLimit();
 
-    // Values that hold for one voice over one block of the sample loop.
-    struct VoiceBlockFactors
-    {
-        float gain = 1.0f;
-        float envelopeDepth = 0.0f;
-        float baseCutoff = 20.0f;
-        float lfoCutoff = 0.0f;
-        bool modulateAttack = false;
-        float attack = 0.01f;
-        float subIncrement = 0.0f;
-        float noiseCoefficient = 0.0f;
-    };
-
     void renderChunk (float* left, float* right, int numSamples);
-    void renderVoice (Voice& voice, float* left, float* right, int numSamples);
+    Voice::SampleFactors setUpVoiceBlock (Voice& voice, int numSamples);
     void renderOscillators (Voice& voice, int numSamples, float mix) const;
-    void renderSamples (Voice& voice, const VoiceBlockFactors& factors, float* left, float* right, int numSamples);
-    void renderControlValues (Voice& voice, const VoiceBlockFactors& factors, int numSamples);
-    void shapeFilterInput (Voice& voice, const VoiceBlockFactors& factors, int numSamples);
-    void runFilters (Voice& voice, int numSamples);
-    void writeOutput (Voice& voice, float* left, float* right, int numSamples);
     void finishVoiceBlock (Voice& voice);
 
     std::array<Voice, numVoices> voices;
@@ -120,9 +102,6 @@ private:
     SynthParamSnapshot params;
     float fadeInStep = 0.0f;
     float stealFadeStep = 0.0f;
-
-    // Per-sample control values of the voice being rendered, one prepared block long.
-    std::vector<float> ampScratch, cutoffScratch, fadeScratch, gainScratch;
 
     // Room for every MIDI note, so a note-off under the pedal never allocates.
     static constexpr int sustainedNotesCapacity = 128;

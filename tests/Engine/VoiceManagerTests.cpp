@@ -1,7 +1,7 @@
 #include "Engine/ModMatrix.h"
 #include "Engine/VoiceManager.h"
-#include "Engine/WavetableBank.h"
 #include "common/AllocationCounter.h"
+#include "common/BuiltInBank.h"
 #include "common/InputBounds.h"
 #include "common/SignalMeasure.h"
 
@@ -22,17 +22,6 @@ constexpr int sineTable = 0;
 
 double noteHz (double note) { return 440.0 * std::pow (2.0, (note - 69.0) / 12.0); }
 int samplesFor (double seconds) { return static_cast<int> (seconds * sampleRate); }
-
-const WavetableBank& sharedBank()
-{
-    static const auto bank = []
-    {
-        auto b = std::make_unique<WavetableBank>();
-        b->loadBuiltInTables();
-        return b;
-    }();
-    return *bank;
-}
 
 // One sine oscillator through a wide-open filter at a flat, velocity-independent level.
 SynthParamSnapshot plainSine()
@@ -57,7 +46,7 @@ protected:
     void SetUp() override
     {
         manager = std::make_unique<VoiceManager>();
-        manager->bank = &sharedBank();
+        manager->bank = &builtInBank();
         manager->setModMatrix (&matrix);
         manager->prepare (sampleRate, blockSize);
         apply (plainSine());
@@ -274,6 +263,19 @@ TEST_F (VoiceManagerTest, GlideAlwaysWithZeroTimeJumps)
     manager->setGlideTime (0.0f);
     manager->noteOn (57, 1.0f);
     EXPECT_NEAR (measureFrequency (0.0, 0.1), 220.0, 1.0);
+}
+
+// All-notes-off starts the releases but does not mark the voices released.
+TEST_F (VoiceManagerTest, LegatoStillGlidesWhileAllNotesOffRingsOut)
+{
+    manager->setGlideMode (GlideMode::Legato);
+    manager->setGlideTime (0.1f);
+    manager->noteOn (60, 1.0f);
+    EXPECT_EQ (manager->getVoice (0).glideRemaining, 0);
+    render (blockSize);
+    manager->allNotesOff();
+    manager->noteOn (64, 1.0f);
+    EXPECT_EQ (manager->getVoice (1).glideRemaining, samplesFor (0.1));
 }
 
 // Cutoff tracking measured as the gain of a 12 dB low-pass at the note's own frequency.
