@@ -1,0 +1,75 @@
+#pragma once
+
+#include "WavetableOscillator.h"
+
+#include <array>
+#include <vector>
+
+// One oscillator of a synth voice as the user sees it: up to eight wavetable oscillators on the same table,
+// spread in pitch by the detune and across the stereo field by the width, each with a slow random drift of
+// pitch and level. Audio thread only, apart from construction and prepare.
+class UnisonVoice
+{
+public:
+    static constexpr int maxVoices = 8;
+
+    struct MicroModState
+    {
+        float phase = 0.0f;
+        float increment = 0.0f;
+        float pitchDepthCents = 1.0f;
+        float ampDepth = 0.01f;
+    };
+
+    UnisonVoice();
+
+    void prepare (double newSampleRate, int blockSize);
+    void initMicroMod();
+    void reset();
+
+    void setFrequency (float hz);
+    void setNumVoices (int n);
+    void setDetune (float d);
+    void setWidth (float w);
+    void applyDetuneAndPan();
+
+    void setTableIndex (int index);
+    void setTableData (const float* data);
+    void setPosition (float p);
+    void setLevel (float g);
+    void setPhaseMode (PhaseMode m);
+    void setWTMode (WTMode m);
+
+    void triggerNote();
+
+    // Overwrites numSamples samples of both outputs with the active oscillators' sum.
+    void process (float* left, float* right, int numSamples);
+
+private:
+    void applySpreadFrequencies();
+    void applySpreadPans();
+    void updateSpreadRatios();
+
+    bool usesSharedFrame (int numSamples) const;
+    void buildSharedFrame();
+    void renderFromSharedFrame (float* left, float* right, int numSamples, const float* gains);
+
+    std::array<WavetableOscillator, maxVoices> oscillators;
+    int numVoices = 1;
+    float baseFrequency = 440.0f;
+    float detune = 0.0f;
+    float width = 1.0f;
+    double sampleRate = 44100.0;
+    std::array<float, maxVoices> voiceFrequencies {};
+    std::array<MicroModState, maxVoices> microMod {};
+    juce::Random random;
+
+    // Frequency ratio of each oscillator to the base frequency, kept while count and detune stay the same.
+    std::array<float, maxVoices> spreadRatios {};
+
+    // The oscillators of a stack read the same frame pair, so in Single and Morph mode the pair is mixed once per
+    // block into one cycle (with its first sample repeated at the end) that every oscillator then reads.
+    std::vector<float> sharedFrame;
+    std::vector<float> laneScratch;
+    int scratchCapacity = 0;
+};

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "EnvelopeGenerator.h"
+#include "Filter.h"
+#include "LFO.h"
+#include "ModMatrix.h"
+#include "UnisonVoice.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+// One complete synthesizer voice. Plain data: the VoiceManager drives every member.
+class Voice
+{
+public:
+    Voice() = default;
+
+    // Sizes the four render buffers; a voice that is sounding keeps sounding.
+    void prepare (double sampleRate, int blockSize);
+
+    // Frees the voice: every part back to silence, no note.
+    void reset();
+
+    // What the per-sample pass of one block needs from the block set-up.
+    struct SampleFactors
+    {
+        float gain = 1.0f;           // 1 + the AMP destination
+        float envelopeDepth = 0.0f;  // filter envelope depth, clamped
+        float baseCutoff = 20.0f;
+        float lfoCutoff = 0.0f;      // Hz added by an LFO aimed at the cutoff
+        bool modulateAttack = false; // an LFO is moving the amplitude attack
+        float attack = 0.01f;
+        float fadeInStep = 0.0f;
+        float stealFadeStep = 0.0f;
+        float subLevel = 0.0f;
+        float subIncrement = 0.0f;
+        float noiseLevel = 0.0f;
+        float noiseCoefficient = 0.0f;
+        bool addDirect = false; // a route that adds an oscillator after the filter
+    };
+
+    // The per-sample pass, in sweeps with the same arithmetic per sample as one loop: control
+    // values and filter input first, then filterSample for every sample, then the output.
+    void prepareSamples (const SampleFactors& factors, int numSamples);
+    // Both channels in one step: their filter chains are independent, so the processor overlaps them.
+    void filterSample (int index) noexcept
+    {
+        const float cutoff = cutoffValues[static_cast<size_t> (index)];
+        filterL.setCutoff (cutoff);
+        filterR.setCutoff (cutoff);
+        filterBufferL[static_cast<size_t> (index)] = filterL.processSample (filterBufferL[static_cast<size_t> (index)]);
+        filterBufferR[static_cast<size_t> (index)] = filterR.processSample (filterBufferR[static_cast<size_t> (index)]);
+    }
+    void addOutput (const SampleFactors& factors, float* left, float* right, int numSamples);
+
+    static float softClip (float x) noexcept;
+
+    UnisonVoice osc1, osc2;
+    Filter filterL, filterR;
+    EnvelopeGenerator env1, env2, env3, pitchEnv;
+    LFO lfo1, lfo2;
+    ModValues modValues {};
+
+    int note = -1;
+    float velocity = 0.0f;
+    int age = 0;
+    bool active = false;
+    bool released = false;
+
+    float currentFreq = 0.0f;
+    float targetFreq = 0.0f;
+    int glideRemaining = 0;
+    float glideStep = 0.0f;
+    int glideLength = 0;
+
+    std::vector<float> filterBufferL, filterBufferR;
+    std::vector<float> directBufferL, directBufferR;
+
+    float subPhase = 0.0f;
+    float noiseState = 0.0f;
+    float fadeInGain = 0.0f;
+    float stealFadeGain = 1.0f;
+
+    bool stealPending = false;
+    int pendingNote = -1;
+    float pendingVelocity = 0.0f;
+    bool pendingGlide = false;
+    // A note-off reached the pending note before it could start: it starts released.
+    bool pendingReleased = false;
+
+    float pitchDrift = 0.0f, pitchDriftRate = 0.0f;
+    float tableDrift = 0.0f, tableDriftRate = 0.0f;
+
+    juce::Random random;
+
+private:
+    void renderControlValues (const SampleFactors& factors, int numSamples);
+    void shapeFilterInput (const SampleFactors& factors, int numSamples);
+
+    // Per-sample values of the block being rendered.
+    std::vector<float> cutoffValues, gainValues, fadeValues;
+};

@@ -1,0 +1,604 @@
+#include "VoiceManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr float twoPi = 6.2831855f;
+
+// Per-block sums of what the two LFOs aim at.
+struct LfoTargetSums
+{
+    float tablePosition = 0.0f;
+    float mix = 0.0f;
+    float cutoff = 0.0f;
+    float envelopeAmount = 0.0f;
+    float attack = 0.0f;
+
+    void add (int target, float value) noexcept
+    {
+        switch (static_cast<LFOTarget> (target))
+        {
+            case LFOTarget::WTPosition:      tablePosition += value; break;
+            case LFOTarget::OscMix:          mix += value; break;
+            case LFOTarget::FilterCutoff:    cutoff += value; break;
+            case LFOTarget::FilterEnvAmount: envelopeAmount += value; break;
+            case LFOTarget::AmpEnvAttack:    attack += value; break;
+            case LFOTarget::None:
+            case LFOTarget::OtherLFORate:
+            default:                         break;
+        }
+    }
+};
+
+float advanceEnvelope (EnvelopeGenerator& envelope, int numSamples) noexcept
+{
+    float value = envelope.getNextSample();
+    for (int i = 1; i < numSamples; ++i)
+        value = envelope.getNextSample();
+    return value;
+}
+
+// The same frequency up to float rounding: a repeated note must not restart a running glide.
+bool sameFrequency (float a, float b) noexcept
+{
+    const float difference = std::abs (a - b);
+    return a == b || difference <= std::numeric_limits<float>::min()
+           || difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
+}
+
+float semitoneRatio (int coarse, float fineCents) noexcept
+{
+    return std::exp2 ((static_cast<float> (coarse) + fineCents / 100.0f) / 12.0f);
+}
+
+float& source (Voice& voice, ModSource which) noexcept
+{
+    return voice.modValues.sources[static_cast<size_t> (which)];
+}
+
+float dest (const Voice& voice, ModDest which) noexcept
+{
+    return voice.modValues.dests[static_cast<size_t> (which)];
+}
+
+// Drift random walk shared by pitch and table position.
+void stepDrift (juce::Random& random, float& value, float& rate, float step, float damping, float limit) noexcept
+{
+    const float u = random.nextFloat();
+    rate = ((u - 0.5f) * step + rate) * damping;
+    value = juce::jlimit (-limit, limit, value + rate);
+}
+} // namespace
+
+VoiceManager::VoiceManager()
+{
+    sustainedNotes.ensureStorageAllocated (sustainedNotesCapacity);
+}
+
+void VoiceManager::prepare (double newSampleRate, int newBlockSize)
+{
+    sampleRate = newSampleRate;
+    blockSize = newBlockSize;
+    const auto rate = static_cast<float> (sampleRate);
+    fadeInStep = 1.0f / (0.005f * rate);
+    stealFadeStep = 1.0f / (rate * 0.003f);
+
+    for (auto& voice : voices)
+        voice.prepare (sampleRate, blockSize);
+
+}
+
+void VoiceManager::setMaxVoices (int count)
+{
+    const int newLimit = juce::jlimit (1, numVoices, count);
+    if (newLimit == maxVoices)
+        return;
+    maxVoices = newLimit;
+    retireVoicesAboveLimit();
+}
+
+// Voices above the limit fade out like a steal and are then freed, so none is frozen mid-note.
+void VoiceManager::retireVoicesAboveLimit()
+{
+    for (size_t i = static_cast<size_t> (maxVoices); i < voices.size(); ++i)
+    {
+        auto& voice = voices[i];
+        if (! voice.active)
+            continue;
+        voice.stealPending = true;
+        voice.pendingNote = -1;
+        voice.pendingReleased = false;
+    }
+}
+
+void VoiceManager::setGlideTime (float seconds)
+{
+    glideTime = seconds;
+    const auto length = static_cast<int> (std::floor (static_cast<double> (seconds) * sampleRate));
+    for (auto& voice : voices)
+        voice.glideLength = length;
+}
+
+void VoiceManager::setGlideMode (GlideMode mode) { glideMode = mode; }
+void VoiceManager::setPitchBend (float semitones) { pitchBend = semitones; }
+void VoiceManager::setModMatrix (const ModMatrix* matrixToUse) { matrix = matrixToUse; }
+
+float VoiceManager::midiNoteToHz (int note, float semitones, float cents)
+{
+    return 440.0f * std::exp2 ((static_cast<float> (note - 69) + semitones + cents / 100.0f) / 12.0f);
+}
+
+int VoiceManager::getNumActiveVoices() const noexcept
+{
+    int count = 0;
+    for (const auto& voice : voices)
+        count += voice.active ? 1 : 0;
+    return count;
+}
+
+//==============================================================================
+void VoiceManager::noteOn (int note, float velocity)
+{
+    bool held = false;
+    for (int i = 0; i < maxVoices; ++i)
+        held = held || (voices[static_cast<size_t> (i)].active && ! voices[static_cast<size_t> (i)].released);
+
+    bool glide = false;
+    if (glideMode == GlideMode::Always)
+        glide = true;
+    else if (glideMode == GlideMode::Legato)
+        glide = held;
+
+    if (auto* freeVoice = findFreeVoice())
+    {
+        activateVoice (*freeVoice, note, velocity, glide);
+        return;
+    }
+
+    if (auto* stolen = stealVoice())
+    {
+        stolen->stealPending = true;
+        stolen->pendingNote = note;
+        stolen->pendingVelocity = velocity;
+        stolen->pendingGlide = glide;
+        stolen->pendingReleased = false;
+    }
+}
+
+Voice* VoiceManager::findFreeVoice()
+{
+    for (int i = 0; i < maxVoices; ++i)
+        if (! voices[static_cast<size_t> (i)].active)
+            return &voices[static_cast<size_t> (i)];
+    return nullptr;
+}
+
+// Oldest voice, lowest index on a tie; voices already fading for an earlier steal are taken
+// only when every voice is, so a fast chord does not replace its own pending notes.
+Voice* VoiceManager::stealVoice()
+{
+    Voice* oldest = nullptr;
+    Voice* oldestPending = nullptr;
+    for (int i = 0; i < maxVoices; ++i)
+    {
+        auto& voice = voices[static_cast<size_t> (i)];
+        if (! voice.active)
+            continue;
+        auto*& best = voice.stealPending ? oldestPending : oldest;
+        if (best == nullptr || voice.age > best->age)
+            best = &voice;
+    }
+    return oldest != nullptr ? oldest : oldestPending;
+}
+
+void VoiceManager::activateVoice (Voice& voice, int note, float velocity, bool glide)
+{
+    voice.note = note;
+    voice.velocity = velocity;
+    voice.active = true;
+    voice.released = false;
+    voice.age = 0;
+    voice.fadeInGain = 0.0f;
+    voice.stealFadeGain = 1.0f;
+    voice.stealPending = false;
+    voice.pendingReleased = false;
+
+    applyParamsToVoice (voice, params);
+
+    const float f = midiNoteToHz (note, pitchBend, params.masterTune);
+    const bool sameTarget = sameFrequency (f, voice.targetFreq);
+    if (! (glide && sameTarget))
+    {
+        if (glide && voice.glideLength > 0)
+        {
+            voice.targetFreq = f;
+            voice.glideRemaining = voice.glideLength;
+            voice.glideStep = (f - voice.currentFreq) / static_cast<float> (voice.glideLength);
+        }
+        else
+        {
+            voice.currentFreq = voice.targetFreq = f;
+            voice.glideRemaining = 0;
+        }
+    }
+
+    voice.osc1.setFrequency (f * semitoneRatio (params.osc1Coarse, params.osc1Fine));
+    voice.osc2.setFrequency (f * semitoneRatio (params.osc2Coarse, params.osc2Fine));
+    voice.osc1.triggerNote();
+    voice.osc2.triggerNote();
+
+    voice.env1.noteOn (velocity);
+    voice.env2.noteOn (velocity);
+    voice.env3.noteOn (velocity);
+
+    voice.pitchEnv.setAttack (params.pitchEnvAttack);
+    voice.pitchEnv.setDecay (0.05f);
+    voice.pitchEnv.setSustain (0.0f);
+    voice.pitchEnv.setRelease (0.01f);
+    voice.pitchEnv.noteOn (velocity);
+
+    voice.lfo1.noteOn();
+    voice.lfo2.noteOn();
+    voice.filterL.reset();
+    voice.filterR.reset();
+
+    voice.pitchDrift = voice.pitchDriftRate = 0.0f;
+    voice.tableDrift = voice.tableDriftRate = 0.0f;
+}
+
+//==============================================================================
+void VoiceManager::noteOff (int note)
+{
+    if (sustainDown)
+    {
+        if (sustainedNotes.contains (note))
+            return;
+        // The storage holds every MIDI note; anything beyond it is released at once
+        // rather than grown on the audio thread.
+        if (sustainedNotes.size() < sustainedNotesCapacity)
+        {
+            sustainedNotes.add (note);
+            return;
+        }
+    }
+    releaseNote (note);
+}
+
+void VoiceManager::releaseNote (int note)
+{
+    for (int i = 0; i < maxVoices; ++i)
+    {
+        auto& voice = voices[static_cast<size_t> (i)];
+        if (! voice.active)
+            continue;
+
+        // A note still waiting for its stolen voice is released the moment it starts.
+        if (voice.stealPending && voice.pendingNote == note)
+            voice.pendingReleased = true;
+
+        if (voice.released || voice.note != note)
+            continue;
+        voice.released = true;
+        voice.env1.noteOff();
+        voice.env2.noteOff();
+        voice.env3.noteOff();
+    }
+}
+
+void VoiceManager::setSustain (bool down)
+{
+    sustainDown = down;
+    if (down)
+        return;
+    for (const int note : sustainedNotes)
+        releaseNote (note);
+    sustainedNotes.clearQuick();
+}
+
+void VoiceManager::allNotesOff()
+{
+    for (auto& voice : voices)
+    {
+        voice.env1.noteOff();
+        voice.env2.noteOff();
+        voice.env3.noteOff();
+    }
+}
+
+//==============================================================================
+void VoiceManager::updateFromParams (const SynthParamSnapshot& snapshot)
+{
+    params = snapshot;
+    for (auto& voice : voices)
+        if (voice.active)
+            applyParamsToVoice (voice, params);
+}
+
+void VoiceManager::applyParamsToVoice (Voice& voice, const SynthParamSnapshot& s) const
+{
+    const auto setUpOscillator = [this] (UnisonVoice& osc, int table, float position, float level, int unison,
+                                         float detune, float width, int phaseMode, int wtMode)
+    {
+        osc.setTableIndex (table);
+        if (bank != nullptr)
+            osc.setTableData (bank->getTableData (table));
+        osc.setPosition (position);
+        osc.setLevel (level);
+        osc.setNumVoices (unison);
+        osc.setDetune (detune);
+        osc.setWidth (width);
+        osc.setPhaseMode (static_cast<PhaseMode> (phaseMode));
+        osc.setWTMode (static_cast<WTMode> (wtMode));
+    };
+    setUpOscillator (voice.osc1, s.osc1Table, s.osc1Position, s.osc1Level, s.osc1UnisonVoices, s.osc1Detune,
+                     s.osc1Width, s.osc1PhaseMode, s.osc1WtMode);
+    setUpOscillator (voice.osc2, s.osc2Table, s.osc2Position, s.osc2Level, s.osc2UnisonVoices, s.osc2Detune,
+                     s.osc2Width, s.osc2PhaseMode, s.osc2WtMode);
+
+    for (auto* filter : { &voice.filterL, &voice.filterR })
+    {
+        filter->setType (static_cast<FilterType> (s.filterType));
+        filter->setCutoff (s.filterCutoff);
+        filter->setResonance (s.filterResonance);
+        filter->setDrive (s.filterDrive);
+    }
+
+    const auto setUpEnvelope = [] (EnvelopeGenerator& env, float attack, float decay, float sustain, float hold,
+                                   float release, int curve, bool loop, float velSens)
+    {
+        env.setAttack (attack);
+        env.setDecay (decay);
+        env.setSustain (sustain);
+        env.setHold (hold);
+        env.setRelease (release);
+        env.setCurve (static_cast<CurveType> (curve));
+        env.setLoop (loop);
+        env.setVelocitySensitivity (velSens);
+    };
+    setUpEnvelope (voice.env1, s.env1Attack, s.env1Decay, s.env1Sustain, s.env1Hold, s.env1Release, s.env1Curve,
+                   s.env1Loop, s.env1VelSens);
+    setUpEnvelope (voice.env2, s.env2Attack, s.env2Decay, s.env2Sustain, s.env2Hold, s.env2Release, s.env2Curve,
+                   s.env2Loop, s.env2VelSens);
+    setUpEnvelope (voice.env3, s.env3Attack, s.env3Decay, s.env3Sustain, s.env3Hold, s.env3Release, s.env3Curve,
+                   s.env3Loop, s.env3VelSens);
+
+    const auto setUpLfo = [&s] (LFO& lfo, int shape, float rate, bool sync, float division, float phase,
+                                int trigger, float fade, float depth)
+    {
+        lfo.setShape (static_cast<LFOShape> (shape));
+        lfo.setRate (rate);
+        lfo.setTempoSync (sync);
+        lfo.setSyncDivision (division);
+        lfo.setPhaseOffset (phase);
+        lfo.setTriggerMode (trigger);
+        lfo.setFadeIn (fade);
+        lfo.setDepth (depth);
+        lfo.setHostBPM (s.bpm);
+    };
+    setUpLfo (voice.lfo1, s.lfo1Shape, s.lfo1Rate, s.lfo1TempoSync, s.lfo1SyncDiv, s.lfo1Phase, s.lfo1Trigger,
+              s.lfo1Fade, s.lfo1Depth);
+    setUpLfo (voice.lfo2, s.lfo2Shape, s.lfo2Rate, s.lfo2TempoSync, s.lfo2SyncDiv, s.lfo2Phase, s.lfo2Trigger,
+              s.lfo2Fade, s.lfo2Depth);
+}
+
+//==============================================================================
+void VoiceManager::process (juce::AudioBuffer<float>& buffer)
+{
+    // The owner flushes denormals too; releases and filter tails must never slow down here either.
+    juce::ScopedNoDenormals noDenormals;
+    const int numChannels = buffer.getNumChannels();
+    float* left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
+    float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    // The voices' buffers hold one prepared block; anything longer is rendered in pieces.
+    const int chunkSize = static_cast<int> (voices[0].filterBufferL.size());
+    const int total = buffer.getNumSamples();
+    if (chunkSize <= 0)
+        return;
+
+    int done = 0;
+    do
+    {
+        const int count = juce::jmin (chunkSize, total - done);
+        renderChunk (left != nullptr ? left + done : nullptr, right != nullptr ? right + done : nullptr, count);
+        done += count;
+    } while (done < total);
+}
+
+void VoiceManager::renderChunk (float* left, float* right, int numSamples)
+{
+    for (auto& voice : voices)
+    {
+        if (! voice.active)
+            continue;
+
+        const auto factors = setUpVoiceBlock (voice, numSamples);
+        voice.prepareSamples (factors, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+            voice.filterSample (i);
+        voice.addOutput (factors, left, right, numSamples);
+        finishVoiceBlock (voice);
+    }
+}
+
+void VoiceManager::finishVoiceBlock (Voice& voice)
+{
+    if (! voice.stealPending)
+    {
+        if (! voice.env2.isActive())
+            voice.reset();
+        return;
+    }
+
+    if (voice.stealFadeGain > 0.001f)
+        return;
+
+    if (voice.pendingNote < 0)
+    {
+        voice.reset();
+        return;
+    }
+
+    const bool startReleased = voice.pendingReleased;
+    activateVoice (voice, voice.pendingNote, voice.pendingVelocity, voice.pendingGlide);
+    voice.pendingNote = -1;
+    if (startReleased)
+    {
+        voice.released = true;
+        voice.env1.noteOff();
+        voice.env2.noteOff();
+        voice.env3.noteOff();
+    }
+}
+
+Voice::SampleFactors VoiceManager::setUpVoiceBlock (Voice& voice, int n)
+{
+    const auto& s = params;
+    const auto rate = static_cast<float> (sampleRate);
+
+    voice.age = voice.age > std::numeric_limits<int>::max() - n ? std::numeric_limits<int>::max() : voice.age + n;
+
+    const float f0 = voice.currentFreq;
+    if (voice.glideRemaining > n)
+    {
+        voice.currentFreq += voice.glideStep * static_cast<float> (n);
+        voice.glideRemaining -= n;
+    }
+    else
+    {
+        voice.currentFreq = voice.targetFreq;
+        voice.glideRemaining = 0;
+    }
+
+    stepDrift (voice.random, voice.pitchDrift, voice.pitchDriftRate, 0.0012f, 0.993f, 1.5f);
+
+    const float pluckLength = 0.004f * rate;
+    float pluckCents = 0.0f;
+    if (voice.age < static_cast<int> (pluckLength))
+    {
+        const float p = 1.0f - static_cast<float> (voice.age) / pluckLength;
+        pluckCents = 3.0f * p * p;
+    }
+
+    const float pitchEnvValue = advanceEnvelope (voice.pitchEnv, n);
+    const float pitchFactor = std::exp2 ((pluckCents + voice.pitchDrift) / 1200.0f)
+                              * std::exp2 (pitchEnvValue * s.pitchEnvAmount / 12.0f);
+    const float freq1 = f0 * semitoneRatio (s.osc1Coarse, s.osc1Fine) * pitchFactor;
+    const float freq2 = f0 * semitoneRatio (s.osc2Coarse, s.osc2Fine) * pitchFactor;
+    voice.osc1.setFrequency (freq1);
+    voice.osc2.setFrequency (freq2);
+
+    // LFO 2's pull on LFO 1 uses its value from the previous block.
+    float lfo1Rate = s.lfo1Rate;
+    if (s.lfo2Target == static_cast<int> (LFOTarget::OtherLFORate))
+        lfo1Rate *= std::exp2 (2.0f * source (voice, ModSource::LFO2));
+    voice.lfo1.setRate (lfo1Rate);
+    const float lfo1Value = voice.lfo1.processBlock (n) * s.lfo1Depth;
+
+    float lfo2Rate = s.lfo2Rate;
+    if (s.lfo1Target == static_cast<int> (LFOTarget::OtherLFORate))
+        lfo2Rate *= std::exp2 (2.0f * lfo1Value);
+    voice.lfo2.setRate (lfo2Rate);
+    const float lfo2Value = voice.lfo2.processBlock (n) * s.lfo2Depth;
+
+    LfoTargetSums sums;
+    sums.add (s.lfo1Target, lfo1Value);
+    sums.add (s.lfo2Target, lfo2Value);
+
+    const float env3Value = advanceEnvelope (voice.env3, n);
+
+    source (voice, ModSource::Env3) = env3Value;
+    source (voice, ModSource::LFO1) = lfo1Value;
+    source (voice, ModSource::LFO2) = lfo2Value;
+    source (voice, ModSource::Velocity) = voice.velocity;
+    source (voice, ModSource::Note) = 2.0f * static_cast<float> (voice.note) / 127.0f - 1.0f;
+    source (voice, ModSource::Macro1) = s.macro1;
+    source (voice, ModSource::Macro2) = s.macro2;
+    source (voice, ModSource::Macro3) = s.macro3;
+    source (voice, ModSource::Macro4) = s.macro4;
+    source (voice, ModSource::ModWheel) = s.modWheel;
+    source (voice, ModSource::Aftertouch) = s.aftertouch;
+
+    if (matrix != nullptr)
+        matrix->process (voice.modValues);
+
+    stepDrift (voice.random, voice.tableDrift, voice.tableDriftRate, 0.0005f, 0.996f, 0.055f);
+    const float lfoPosition = 0.5f * sums.tablePosition;
+    voice.osc1.setPosition (juce::jlimit (0.0f, 1.0f, s.osc1Position + dest (voice, ModDest::Osc1WTPos) + lfoPosition + voice.tableDrift));
+    voice.osc2.setPosition (juce::jlimit (0.0f, 1.0f, s.osc2Position + dest (voice, ModDest::Osc2WTPos) + lfoPosition + voice.tableDrift));
+
+    const float pitch1 = dest (voice, ModDest::Osc1Pitch);
+    if (std::abs (pitch1) > 0.001f)
+        voice.osc1.setFrequency (std::exp2 (pitch1 / 12.0f) * freq1);
+    const float pitch2 = dest (voice, ModDest::Osc2Pitch);
+    if (std::abs (pitch2) > 0.001f)
+        voice.osc2.setFrequency (std::exp2 (pitch2 / 12.0f) * freq2);
+
+    const float keyCutoff = s.filterCutoff * std::exp2 (static_cast<float> (voice.note - 60) * s.filterKeyTrack / 12.0f);
+    const float baseCutoff = juce::jlimit (20.0f, 20000.0f,
+                                           dest (voice, ModDest::FilterCutoff) * 10000.0f
+                                               + keyCutoff * (voice.velocity * s.filterVelTrack + 1.0f - s.filterVelTrack));
+    const float resonance = juce::jlimit (0.0f, 1.0f, s.filterResonance + dest (voice, ModDest::FilterRes));
+    const float drive = juce::jlimit (0.0f, 1.0f, s.filterDrive + dest (voice, ModDest::FilterDrive));
+    for (auto* filter : { &voice.filterL, &voice.filterR })
+    {
+        filter->setResonance (resonance);
+        filter->setDrive (drive);
+    }
+
+    renderOscillators (voice, n, juce::jlimit (0.0f, 1.0f, s.oscMix + sums.mix));
+
+    Voice::SampleFactors factors;
+    factors.gain = 1.0f + dest (voice, ModDest::Amp);
+    factors.envelopeDepth = juce::jlimit (-1.0f, 1.0f, s.env1Depth + sums.envelopeAmount);
+    factors.baseCutoff = baseCutoff;
+    factors.lfoCutoff = 4000.0f * sums.cutoff;
+    factors.modulateAttack = std::abs (sums.attack) > 0.001f;
+    factors.attack = juce::jlimit (0.001f, 10.0f, s.env2Attack * std::exp2 (2.0f * sums.attack));
+    factors.fadeInStep = fadeInStep;
+    factors.stealFadeStep = stealFadeStep;
+    factors.subLevel = s.subLevel;
+    const float subRatio = s.subOctave == 0 ? 0.5f : 0.25f;
+    factors.subIncrement = static_cast<float> (static_cast<double> (subRatio * f0) / sampleRate);
+    factors.noiseLevel = s.noiseLevel;
+    factors.noiseCoefficient = 1.0f - std::exp (-twoPi * (200.0f * std::pow (100.0f, s.noiseColor)) / rate);
+    factors.addDirect = s.filterRoute != static_cast<int> (FilterRoute::Osc1And2);
+    return factors;
+}
+
+void VoiceManager::renderOscillators (Voice& voice, int n, float mix) const
+{
+    const auto& s = params;
+    voice.osc1.process (voice.filterBufferL.data(), voice.filterBufferR.data(), n);
+
+    const auto route = s.filterRoute;
+    if (mix > 0.001f || route == static_cast<int> (FilterRoute::Osc2))
+    {
+        voice.osc2.process (voice.directBufferL.data(), voice.directBufferR.data(), n);
+        if (route == static_cast<int> (FilterRoute::Osc1And2))
+        {
+            for (auto [filtered, direct] : { std::pair { voice.filterBufferL.data(), voice.directBufferL.data() },
+                                             std::pair { voice.filterBufferR.data(), voice.directBufferR.data() } })
+            {
+                if (s.oscMixMode == static_cast<int> (OscMixMode::Ring))
+                    juce::FloatVectorOperations::multiply (filtered, direct, n);
+                else
+                    for (int i = 0; i < n; ++i)
+                        filtered[i] = filtered[i] * (1.0f - mix) + direct[i] * mix;
+            }
+        }
+        else if (route == static_cast<int> (FilterRoute::Osc2))
+        {
+            std::swap (voice.filterBufferL, voice.directBufferL);
+            std::swap (voice.filterBufferR, voice.directBufferR);
+        }
+    }
+    else if (route != static_cast<int> (FilterRoute::Osc1And2))
+    {
+        juce::FloatVectorOperations::clear (voice.directBufferL.data(), n);
+        juce::FloatVectorOperations::clear (voice.directBufferR.data(), n);
+    }
+}

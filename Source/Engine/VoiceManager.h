@@ -1,0 +1,110 @@
+#pragma once
+
+#include "SynthParamSnapshot.h"
+#include "Voice.h"
+#include "WavetableBank.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <vector>
+
+enum class GlideMode : int
+{
+    Always = 0,
+    Legato = 1
+};
+
+enum class OscMixMode : int
+{
+    Blend = 0,
+    Ring = 1,
+    Sync = 2,
+    FM = 3
+};
+
+enum class FilterRoute : int
+{
+    Osc1And2 = 0,
+    Osc1 = 1,
+    Osc2 = 2
+};
+
+enum class LFOTarget : int
+{
+    None = 0,
+    WTPosition = 1,
+    OscMix = 2,
+    FilterCutoff = 3,
+    OtherLFORate = 4,
+    FilterEnvAmount = 5,
+    AmpEnvAttack = 6
+};
+
+// Sixteen voices: note allocation, stealing, glide, sustain, and the block render.
+class VoiceManager
+{
+public:
+    static constexpr int numVoices = 16;
+
+    VoiceManager();
+
+    void prepare (double sampleRate, int blockSize);
+
+    void setMaxVoices (int count);
+    void setGlideTime (float seconds);
+    void setGlideMode (GlideMode mode);
+    void setPitchBend (float semitones);
+    void setSustain (bool down);
+    void setModMatrix (const ModMatrix* matrixToUse);
+
+    void noteOn (int note, float velocity);
+    void noteOff (int note);
+    void allNotesOff();
+
+    void updateFromParams (const SynthParamSnapshot& snapshot);
+
+    // Adds every sounding voice into channels 0 and 1 (those that exist).
+    void process (juce::AudioBuffer<float>& buffer);
+
+    static float midiNoteToHz (int note, float semitones, float cents);
+
+    int getMaxVoices() const noexcept { return maxVoices; }
+    const Voice& getVoice (int index) const { return voices[static_cast<size_t> (index)]; }
+    int getNumActiveVoices() const noexcept;
+
+    // Not owned; written once by the owner after construction.
+    const WavetableBank* bank = nullptr;
+
+private:
+    void applyParamsToVoice (Voice& voice, const SynthParamSnapshot& s) const;
+    void activateVoice (Voice& voice, int note, float velocity, bool glide);
+    Voice* findFreeVoice();
+    Voice* stealVoice();
+    void releaseNote (int note);
+    void retireVoicesAboveLimit();
+
+    void renderChunk (float* left, float* right, int numSamples);
+    Voice::SampleFactors setUpVoiceBlock (Voice& voice, int numSamples);
+    void renderOscillators (Voice& voice, int numSamples, float mix) const;
+    void finishVoiceBlock (Voice& voice);
+
+    std::array<Voice, numVoices> voices;
+    int maxVoices = 8;
+    float glideTime = 0.0f;
+    float pitchBend = 0.0f;
+    GlideMode glideMode = GlideMode::Legato;
+    double sampleRate = 44100.0;
+    int blockSize = 512;
+    bool sustainDown = false;
+    juce::Array<int> sustainedNotes;
+    const ModMatrix* matrix = nullptr;
+    SynthParamSnapshot params;
+    float fadeInStep = 0.0f;
+    float stealFadeStep = 0.0f;
+
+    // Room for every MIDI note, so a note-off under the pedal never allocates.
+    static constexpr int sustainedNotesCapacity = 128;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VoiceManager)
+};
