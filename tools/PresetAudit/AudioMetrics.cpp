@@ -45,7 +45,22 @@ void fft (std::vector<std::complex<double>>& a)
     }
 }
 
-// Magnitude spectrum of the mid signal, averaged over Hann-windowed frames.
+void addFramePower (const StereoRender& r, int start, std::vector<std::complex<double>>& frame, std::vector<double>& power)
+{
+    const int size = static_cast<int> (frame.size());
+    for (int i = 0; i < size; ++i)
+    {
+        const double w = 0.5 - 0.5 * std::cos (2.0 * M_PI * i / (size - 1));
+        const int idx = start + i;
+        const bool inside = idx >= 0 && idx < r.numSamples();
+        frame[static_cast<size_t> (i)] = inside ? w * 0.5 * (r.left[static_cast<size_t> (idx)] + r.right[static_cast<size_t> (idx)]) : 0.0;
+    }
+    fft (frame);
+    for (size_t k = 0; k < power.size(); ++k)
+        power[k] += std::norm (frame[k]);
+}
+
+// Power spectrum of the mid signal, summed over half-overlapping Hann-windowed frames.
 std::vector<double> averageSpectrum (const StereoRender& r, double from, double to, int order)
 {
     const int size = 1 << order;
@@ -54,20 +69,18 @@ std::vector<double> averageSpectrum (const StereoRender& r, double from, double 
     const int start = toSample (r, from), end = toSample (r, to);
 
     for (int pos = start; pos + size <= end; pos += size / 2)
-    {
-        for (int i = 0; i < size; ++i)
-        {
-            const double w = 0.5 - 0.5 * std::cos (2.0 * M_PI * i / (size - 1));
-            const auto idx = static_cast<size_t> (pos + i);
-            frame[static_cast<size_t> (i)] = w * 0.5 * (r.left[idx] + r.right[idx]);
-        }
-        fft (frame);
-        for (size_t k = 0; k < power.size(); ++k)
-            power[k] += std::norm (frame[k]);
-    }
+        addFramePower (r, pos, frame, power);
     return power;
 }
 } // namespace
+
+std::vector<double> framePowerSpectrum (const StereoRender& r, int startSample, int order)
+{
+    std::vector<double> power (static_cast<size_t> (1 << (order - 1)), 0.0);
+    std::vector<std::complex<double>> frame (static_cast<size_t> (1 << order));
+    addFramePower (r, startSample, frame, power);
+    return power;
+}
 
 bool allFiniteAndNormal (const StereoRender& r)
 {

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <iostream>
+#include <map>
 #include <thread>
 
 namespace
@@ -232,13 +233,16 @@ int main (int argc, char* argv[])
 
     int failures = 0;
     ThumbnailSheet sheet (static_cast<int> (results.size()), 10);
+    std::map<juce::String, std::vector<juce::Image>> cellsByCategory;
     for (auto& r : results)
     {
         judge (r, median);
         failures += r.problems.isEmpty() ? 0 : 1;
-        sheet.addCell (r.name, r.category + " " + r.subCategory + "  " + fixed (r.loudnessDb, 1) + " dB  "
-                                   + juce::String (juce::roundToInt (r.centroidHz)) + " Hz",
-                       r.render, r.problems.isEmpty());
+        const auto cell = ThumbnailSheet::drawCell (r.name, r.subCategory + "  " + fixed (r.peakDb, 1) + " dBTP  "
+                                                                + fixed (r.loudnessDb - median, 1) + " dB",
+                                                    r.render, r.problems.isEmpty());
+        sheet.addCell (cell);
+        cellsByCategory[r.category].push_back (cell);
         for (const auto& problem : r.problems)
             std::cout << "FAIL " << r.category << "/" << r.name << ": " << problem << "\n";
         if (writeRenders)
@@ -247,6 +251,13 @@ int main (int argc, char* argv[])
 
     outDir.getChildFile ("report.md").replaceWithText (reportTable (results, median, failures));
     sheet.writePng (outDir.getChildFile ("sheet.png"));
+    for (const auto& [category, cells] : cellsByCategory)
+    {
+        ThumbnailSheet categorySheet (static_cast<int> (cells.size()), 6);
+        for (const auto& cell : cells)
+            categorySheet.addCell (cell);
+        categorySheet.writePng (outDir.getChildFile ("sheet-" + category + ".png"));
+    }
 
     const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     std::cout << "report: " << outDir.getChildFile ("report.md").getFullPathName() << "\n"
