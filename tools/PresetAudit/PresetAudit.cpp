@@ -26,6 +26,7 @@ struct Result
 {
     juce::String name, category, subCategory;
     audit::StereoRender render;
+    juce::Image picture;
     double peakDb = 0, loudnessDb = 0, centroidHz = 0, lowFraction = 0, width = 0, sustainDb = 0;
     double worstDecayDb = 0; // least fall (dB) reached within the decay window over the hits; plucks and stabs
     bool finite = true;
@@ -182,10 +183,10 @@ std::vector<Result> listFactoryPresets()
 }
 
 // Each preset gets a processor of its own, so the renders are independent and can run side by side.
-void renderAll (std::vector<Result>& results, int jobs)
+void renderAll (std::vector<Result>& results, int jobs, bool keepRenders)
 {
     std::atomic<size_t> next { 0 };
-    const auto work = [&results, &next]
+    const auto work = [&results, &next, keepRenders]
     {
         for (auto i = next++; i < results.size(); i = next++)
         {
@@ -193,6 +194,9 @@ void renderAll (std::vector<Result>& results, int jobs)
             const auto phrase = AuditPhrase::forCategory (r.category);
             r.render = renderPreset (static_cast<int> (i), phrase);
             measure (r, phrase);
+            r.picture = ThumbnailSheet::drawPicture (r.render);
+            if (! keepRenders)
+                r.render = {};
         }
     };
 
@@ -228,7 +232,7 @@ int main (int argc, char* argv[])
 
     const auto started = std::chrono::steady_clock::now();
     auto results = listFactoryPresets();
-    renderAll (results, jobs);
+    renderAll (results, jobs, writeRenders);
     const double median = medianLoudness (results);
 
     int failures = 0;
@@ -238,11 +242,11 @@ int main (int argc, char* argv[])
     {
         judge (r, median);
         failures += r.problems.isEmpty() ? 0 : 1;
-        const auto cell = ThumbnailSheet::drawCell (r.name, r.subCategory + "  " + fixed (r.peakDb, 1) + " dBTP  "
-                                                                + fixed (r.loudnessDb - median, 1) + " dB",
-                                                    r.render, r.problems.isEmpty());
-        sheet.addCell (cell);
-        cellsByCategory[r.category].push_back (cell);
+        ThumbnailSheet::label (r.picture, r.name,
+                               r.subCategory + "  " + fixed (r.peakDb, 1) + " dBTP  " + fixed (r.loudnessDb - median, 1) + " dB",
+                               r.problems.isEmpty());
+        sheet.addCell (r.picture);
+        cellsByCategory[r.category].push_back (r.picture);
         for (const auto& problem : r.problems)
             std::cout << "FAIL " << r.category << "/" << r.name << ": " << problem << "\n";
         if (writeRenders)

@@ -29,7 +29,7 @@ ThumbnailSheet::ThumbnailSheet (int numCells, int numColumns)
     g.fillAll (juce::Colour (0xff15171c));
 }
 
-juce::Image ThumbnailSheet::drawCell (const juce::String& title, const juce::String& detail, const audit::StereoRender& render, bool passed)
+juce::Image ThumbnailSheet::drawPicture (const audit::StereoRender& render)
 {
     juce::Image cell (juce::Image::RGB, cellWidth, cellHeight, true);
     juce::Graphics g (cell);
@@ -39,10 +39,18 @@ juce::Image ThumbnailSheet::drawCell (const juce::String& title, const juce::Str
     g.fillRect (area.reduced (2));
 
     auto inner = area.reduced (6);
-    const auto text = inner.removeFromTop (textHeight);
+    inner.removeFromTop (textHeight);
     const auto wave = inner.removeFromBottom (waveHeight);
     drawSpectrogram (g, inner, render);
     drawWaveform (g, wave.toFloat(), render);
+    return cell;
+}
+
+void ThumbnailSheet::label (juce::Image& cell, const juce::String& title, const juce::String& detail, bool passed)
+{
+    juce::Graphics g (cell);
+    const juce::Rectangle<int> area (0, 0, cellWidth, cellHeight);
+    const auto text = area.reduced (6).withHeight (textHeight);
 
     g.setColour (passed ? juce::Colour (0xff3a4150) : juce::Colour (0xffd03030));
     g.drawRect (area.reduced (2), passed ? 1 : 2);
@@ -52,7 +60,6 @@ juce::Image ThumbnailSheet::drawCell (const juce::String& title, const juce::Str
     g.setColour (juce::Colour (0xff8a90a6));
     g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 9.0f, juce::Font::plain));
     g.drawText (detail, text.withTrimmedTop (13).withHeight (12), juce::Justification::topLeft, true);
-    return cell;
 }
 
 void ThumbnailSheet::addCell (const juce::Image& cell)

@@ -11,8 +11,10 @@ class ThumbnailSheet
 public:
     ThumbnailSheet (int numCells, int columns);
 
-    // One preset's picture, drawn once and placed on as many sheets as show it.
-    static juce::Image drawCell (const juce::String& title, const juce::String& detail, const audit::StereoRender&, bool passed);
+    // One preset's picture, drawn once and placed on as many sheets as show it: first the spectrogram and the
+    // waveform (any thread), then the labels and the verdict's frame (the message thread, which owns the fonts).
+    static juce::Image drawPicture (const audit::StereoRender&);
+    static void label (juce::Image& cell, const juce::String& title, const juce::String& detail, bool passed);
 
     void addCell (const juce::Image& cell);
     bool writePng (const juce::File& file) const;
