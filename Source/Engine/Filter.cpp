@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr float pi = 3.1415927f;
@@ -54,6 +58,61 @@ float ladderTanh (float v) noexcept
     const double q = (13749310575.0 + 6547290750.0 * z) + z2 * (413513100.0 + 7567560.0 * z) + z4 * (45045.0 + 66.0 * z);
     return static_cast<float> (x * p / q);
 }
+
+#if defined(__SSE2__)
+// ladderTanh of two lanes held as doubles, with the scalar steps in the same order, so each lane
+// rounds exactly as the scalar call would.
+inline __attribute__ ((always_inline)) __m128d ladderTanhFraction (__m128d x) noexcept
+{
+    const auto c = [] (double value) { return _mm_set1_pd (value); };
+    const __m128d z = _mm_mul_pd (x, x);
+    const __m128d z2 = _mm_mul_pd (z, z);
+    const __m128d z4 = _mm_mul_pd (z2, z2);
+    const __m128d p = _mm_add_pd (_mm_add_pd (_mm_add_pd (c (13749310575.0), _mm_mul_pd (c (1964187225.0), z)),
+                                              _mm_mul_pd (z2, _mm_add_pd (c (64324260.0), _mm_mul_pd (c (675675.0), z)))),
+                                  _mm_mul_pd (z4, _mm_add_pd (c (2145.0), z)));
+    const __m128d q = _mm_add_pd (_mm_add_pd (_mm_add_pd (c (13749310575.0), _mm_mul_pd (c (6547290750.0), z)),
+                                              _mm_mul_pd (z2, _mm_add_pd (c (413513100.0), _mm_mul_pd (c (7567560.0), z)))),
+                                  _mm_mul_pd (z4, _mm_add_pd (c (45045.0), _mm_mul_pd (c (66.0), z))));
+    return _mm_div_pd (_mm_mul_pd (x, p), q);
+}
+
+// Registers of four lanes that the ladder steps side by side, so their dependency chains overlap.
+constexpr int ladderRegisters = 4;
+
+// ladderTanh on every lane of the registers; if any lane lies outside the fraction's range all
+// take the scalar path.
+inline __attribute__ ((always_inline)) void ladderTanhLanes (__m128 (&v)[ladderRegisters]) noexcept
+{
+    __m128d x[2 * ladderRegisters];
+    for (int r = 0; r < ladderRegisters; ++r)
+    {
+        x[2 * r] = _mm_cvtps_pd (v[r]);
+        x[2 * r + 1] = _mm_cvtps_pd (_mm_movehl_ps (v[r], v[r]));
+    }
+    const __m128d limit = _mm_set1_pd (4.398 * 4.398);
+    int inRange = 0x3;
+    for (const auto& lanes : x)
+        inRange &= _mm_movemask_pd (_mm_cmplt_pd (_mm_mul_pd (lanes, lanes), limit));
+
+    if (inRange != 0x3)
+    {
+        alignas (16) float lanes[4 * ladderRegisters];
+        for (int r = 0; r < ladderRegisters; ++r)
+            _mm_store_ps (lanes + 4 * r, v[r]);
+        for (auto& lane : lanes)
+            lane = ladderTanh (lane);
+        for (int r = 0; r < ladderRegisters; ++r)
+            v[r] = _mm_load_ps (lanes + 4 * r);
+        return;
+    }
+
+    for (auto& lanes : x)
+        lanes = ladderTanhFraction (lanes);
+    for (int r = 0; r < ladderRegisters; ++r)
+        v[r] = _mm_movelh_ps (_mm_cvtpd_ps (x[2 * r]), _mm_cvtpd_ps (x[2 * r + 1]));
+}
+#endif
 
 float clampCutoff (float hz) noexcept
 {
@@ -291,13 +350,100 @@ float Filter::applyFormant (float x) noexcept
     return sum * 0.5f;
 }
 
-float Filter::processSample (float x) noexcept
+float Filter::shapeInput (float x) const noexcept
 {
     x = boundInput (x);
-    float y = (x + 0.022f * x * std::abs (x)) * 0.978f;
+    const float y = (x + 0.022f * x * std::abs (x)) * 0.978f;
+    return drive > 0.0f ? softClip (y) : y;
+}
 
-    if (drive > 0.0f)
-        y = softClip (y);
+void Filter::processSamples (Filter* const* filters, float* x, int count) noexcept
+{
+    for (int start = 0; start < count; start += ladderLanes)
+    {
+        Filter* ladders[ladderLanes];
+        float* ladderSamples[ladderLanes];
+        int numLadders = 0;
+
+        for (int k = start; k < std::min (count, start + ladderLanes); ++k)
+        {
+            auto& f = *filters[k];
+#if defined(__SSE2__)
+            if (f.type == FilterType::LP24)
+            {
+                x[k] = f.shapeInput (x[k]);
+                f.ensureCutoffCoefficients();
+                ladders[numLadders] = &f;
+                ladderSamples[numLadders++] = x + k;
+                continue;
+            }
+#endif
+            x[k] = f.processSample (x[k]);
+        }
+
+        if (numLadders > 0)
+            applyLadderLanes (ladders, ladderSamples, numLadders);
+    }
+}
+
+// applyLadder for up to ladderLanes filters at once, one per lane; unused lanes run on zeros.
+void Filter::applyLadderLanes (Filter* const* filters, float* const* y, int count) noexcept
+{
+#if defined(__SSE2__)
+    static_assert (ladderLanes == 4 * ladderRegisters);
+    alignas (16) float g[ladderLanes], feedback[ladderLanes], input[ladderLanes];
+    alignas (16) float stages[4][ladderLanes];
+    for (int k = 0; k < ladderLanes; ++k)
+    {
+        const bool used = k < count;
+        const auto* f = used ? filters[k] : nullptr;
+        g[k] = used ? f->ladderG : 0.0f;
+        feedback[k] = used ? f->ladderFeedback : 0.0f;
+        input[k] = used ? *y[k] : 0.0f;
+        for (size_t i = 0; i < 4; ++i)
+            stages[i][k] = used ? f->ladder[i] : 0.0f;
+    }
+
+    __m128 gain[ladderRegisters], stage[4][ladderRegisters], u[ladderRegisters];
+    for (int r = 0; r < ladderRegisters; ++r)
+    {
+        gain[r] = _mm_load_ps (g + 4 * r);
+        for (size_t i = 0; i < 4; ++i)
+            stage[i][r] = _mm_load_ps (stages[i] + 4 * r);
+        const __m128 fed = _mm_sub_ps (_mm_load_ps (input + 4 * r), _mm_mul_ps (_mm_load_ps (feedback + 4 * r), stage[3][r]));
+        u[r] = _mm_mul_ps (fed, _mm_set1_ps (0.9f));
+    }
+
+    ladderTanhLanes (u);
+    ladderTanhLanes (u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        for (int r = 0; r < ladderRegisters; ++r)
+            u[r] = stage[i][r] = _mm_add_ps (stage[i][r], _mm_mul_ps (gain[r], _mm_sub_ps (u[r], stage[i][r])));
+        ladderTanhLanes (u);
+    }
+    for (int r = 0; r < ladderRegisters; ++r)
+        stage[3][r] = _mm_add_ps (stage[3][r], _mm_mul_ps (gain[r], _mm_sub_ps (u[r], stage[3][r])));
+
+    for (size_t i = 0; i < 4; ++i)
+        for (int r = 0; r < ladderRegisters; ++r)
+            _mm_store_ps (stages[i] + 4 * r, stage[i][r]);
+    for (int k = 0; k < count; ++k)
+    {
+        auto& f = *filters[k];
+        for (size_t i = 0; i < 4; ++i)
+            f.ladder[i] = stages[i][k];
+        *y[k] = f.ladder[3] * f.ladderOutputGain;
+    }
+#else
+    for (int k = 0; k < count; ++k)
+        *y[k] = filters[k]->applyLadder (*y[k]);
+#endif
+}
+
+float Filter::processSample (float x) noexcept
+{
+    float y = shapeInput (x);
 
     switch (type)
     {

@@ -33,14 +33,6 @@ struct LfoTargetSums
     }
 };
 
-float advanceEnvelope (EnvelopeGenerator& envelope, int numSamples) noexcept
-{
-    float value = envelope.getNextSample();
-    for (int i = 1; i < numSamples; ++i)
-        value = envelope.getNextSample();
-    return value;
-}
-
 // The same frequency up to float rounding: a repeated note must not restart a running glide.
 bool sameFrequency (float a, float b) noexcept
 {
@@ -88,7 +80,6 @@ void VoiceManager::prepare (double newSampleRate, int newBlockSize)
 
     for (auto& voice : voices)
         voice.prepare (sampleRate, blockSize);
-
 }
 
 void VoiceManager::setMaxVoices (int count)
@@ -117,7 +108,9 @@ void VoiceManager::retireVoicesAboveLimit()
 void VoiceManager::setGlideTime (float seconds)
 {
     glideTime = seconds;
-    const auto length = static_cast<int> (std::floor (static_cast<double> (seconds) * sampleRate));
+    // NaN, negative and absurd times give no glide or the longest one instead of an overflow.
+    const double samples = std::floor (static_cast<double> (seconds) * sampleRate);
+    const int length = samples > 0.0 ? static_cast<int> (std::min (samples, double (std::numeric_limits<int>::max()))) : 0;
     for (auto& voice : voices)
         voice.glideLength = length;
 }
@@ -410,17 +403,55 @@ void VoiceManager::process (juce::AudioBuffer<float>& buffer)
 
 void VoiceManager::renderChunk (float* left, float* right, int numSamples)
 {
+    std::array<Voice*, numVoices> rendering {};
+    std::array<Voice::SampleFactors, numVoices> factors {};
+    size_t count = 0;
     for (auto& voice : voices)
     {
         if (! voice.active)
             continue;
+        factors[count] = setUpVoiceBlock (voice, numSamples);
+        voice.prepareSamples (factors[count], numSamples);
+        rendering[count++] = &voice;
+    }
 
-        const auto factors = setUpVoiceBlock (voice, numSamples);
-        voice.prepareSamples (factors, numSamples);
-        for (int i = 0; i < numSamples; ++i)
-            voice.filterSample (i);
-        voice.addOutput (factors, left, right, numSamples);
-        finishVoiceBlock (voice);
+    runFilters (rendering.data(), count, numSamples);
+
+    for (size_t k = 0; k < count; ++k)
+    {
+        rendering[k]->addOutput (factors[k], left, right, numSamples);
+        finishVoiceBlock (*rendering[k]);
+    }
+}
+
+// Each filter runs a long chain of dependent steps per sample; stepping all voices' filters
+// together lets the filter share SIMD lanes between them. The voices stay independent.
+void VoiceManager::runFilters (Voice* const* rendering, size_t count, int numSamples)
+{
+    if (count == 0)
+        return;
+
+    std::array<Filter*, 2 * numVoices> filters;
+    std::array<float*, 2 * numVoices> buffers;
+    for (size_t k = 0; k < count; ++k)
+    {
+        filters[2 * k] = &rendering[k]->filterL;
+        filters[2 * k + 1] = &rendering[k]->filterR;
+        buffers[2 * k] = rendering[k]->filterBufferL.data();
+        buffers[2 * k + 1] = rendering[k]->filterBufferR.data();
+    }
+
+    const size_t channels = 2 * count;
+    std::array<float, 2 * numVoices> samples;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (size_t k = 0; k < count; ++k)
+            rendering[k]->setSampleCutoff (i);
+        for (size_t c = 0; c < channels; ++c)
+            samples[c] = buffers[c][i];
+        Filter::processSamples (filters.data(), samples.data(), static_cast<int> (channels));
+        for (size_t c = 0; c < channels; ++c)
+            buffers[c][i] = samples[c];
     }
 }
 
@@ -483,7 +514,7 @@ Voice::SampleFactors VoiceManager::setUpVoiceBlock (Voice& voice, int n)
         pluckCents = 3.0f * p * p;
     }
 
-    const float pitchEnvValue = advanceEnvelope (voice.pitchEnv, n);
+    const float pitchEnvValue = voice.pitchEnv.advance (n);
     const float pitchFactor = std::exp2 ((pluckCents + voice.pitchDrift) / 1200.0f)
                               * std::exp2 (pitchEnvValue * s.pitchEnvAmount / 12.0f);
     const float freq1 = f0 * semitoneRatio (s.osc1Coarse, s.osc1Fine) * pitchFactor;
@@ -508,7 +539,7 @@ Voice::SampleFactors VoiceManager::setUpVoiceBlock (Voice& voice, int n)
     sums.add (s.lfo1Target, lfo1Value);
     sums.add (s.lfo2Target, lfo2Value);
 
-    const float env3Value = advanceEnvelope (voice.env3, n);
+    const float env3Value = voice.env3.advance (n);
 
     source (voice, ModSource::Env3) = env3Value;
     source (voice, ModSource::LFO1) = lfo1Value;

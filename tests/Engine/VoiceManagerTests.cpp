@@ -1,7 +1,7 @@
 #include "Engine/ModMatrix.h"
 #include "Engine/VoiceManager.h"
 #include "common/AllocationCounter.h"
-#include "common/BuiltInBank.h"
+#include "common/BuiltInTables.h"
 #include "common/InputBounds.h"
 #include "common/SignalMeasure.h"
 
@@ -46,7 +46,7 @@ protected:
     void SetUp() override
     {
         manager = std::make_unique<VoiceManager>();
-        manager->bank = &builtInBank();
+        manager->bank = &built_in_tables::bank();
         manager->setModMatrix (&matrix);
         manager->prepare (sampleRate, blockSize);
         apply (plainSine());
@@ -146,6 +146,24 @@ TEST_F (VoiceManagerTest, NotePitchFollowsTuningCoarseAndBendAtNoteStart)
         manager->setPitchBend (c.bendAfter);
         // Drifts stay within a few cents.
         EXPECT_NEAR (measureFrequency(), c.expectedHz, c.expectedHz * 0.003);
+    }
+}
+
+// Unison 1 plays its oscillator at pan 0: equal power, 0.7071 of the level on each side.
+TEST_F (VoiceManagerTest, SingleOscillatorSitsInTheCentreAtEqualPower)
+{
+    manager->noteOn (69, 1.0f);
+    render (samplesFor (0.05));
+    // Level 0.8 at pan 0, through the filter's pre-shaper; the unison drift moves it by up to 2 %.
+    const double x = 0.8 * 0.70711;
+    const double expectedPeak = (x + 0.022 * x * x) * 0.978;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (int block = 0; block < 16; ++block)
+    {
+        buffer.clear();
+        manager->process (buffer);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_NEAR (signal_measure::peak (buffer.getReadPointer (ch), blockSize), expectedPeak, 0.022 * expectedPeak);
     }
 }
 
@@ -689,6 +707,8 @@ TEST_F (VoiceManagerTest, LongRandomPlayEndsWithEveryVoiceFreeAndEverySampleFini
 //==============================================================================
 TEST_F (VoiceManagerTest, RenderingAndNoteEventsAllocateNothingAndTakeNoLock)
 {
+    if (! ScopedAllocationCounter::isHooked())
+        GTEST_SKIP() << "allocation hooks are left out of sanitizer builds";
     {
         ScopedAllocationCounter check;
         juce::String allocated ("a string long enough to need the heap");
