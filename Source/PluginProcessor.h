@@ -111,6 +111,7 @@ private:
     void render (juce::AudioBuffer<float>& buffer);
     std::vector<std::pair<juce::RangedAudioParameter*, float>> savedValuesIn (const juce::ValueTree& state);
     void settleRestoredValues (const std::vector<std::pair<juce::RangedAudioParameter*, float>>& saved);
+    void writeValuesIntoTree();
 
     ModMatrix modMatrix;
     VoiceManager voiceManager;

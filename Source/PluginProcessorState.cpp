@@ -20,6 +20,7 @@ void OstrelWaveAudioProcessor::setStateInformation (const void* data, int sizeIn
     if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
         return;
 
+    plugin_state::dropRepeatedAttributes (*xml);
     const auto mappings = plugin_state::takeMappings (*xml);
 
     auto restored = juce::ValueTree::fromXml (*xml);
@@ -36,6 +37,7 @@ void OstrelWaveAudioProcessor::setStateInformation (const void* data, int sizeIn
     const auto saved = savedValuesIn (restored);
     apvts.replaceState (restored);
     settleRestoredValues (saved);
+    writeValuesIntoTree();
 
     for (int controller = 0; controller < plugin_state::numControllers; ++controller)
         if (const auto& id = mappings[static_cast<size_t> (controller)])
@@ -62,4 +64,16 @@ void OstrelWaveAudioProcessor::settleRestoredValues (const std::vector<std::pair
         if (apvts.getRawParameterValue (parameter->paramID)->load() != value)
             if (const auto normalised = plugin_state::exactNormalisedValue (*parameter, value))
                 parameter->setValueNotifyingHost (*normalised);
+}
+
+// The tree keeps the restored text until a parameter moves, and that text need not be what the parameter took
+// (clamped, not a number, a repeated attribute or entry). Writing the values held makes the next save say what
+// the plug-in really has.
+void OstrelWaveAudioProcessor::writeValuesIntoTree()
+{
+    static const juce::Identifier idProperty { "id" }, valueProperty { "value" };
+
+    for (auto child : apvts.state)
+        if (const auto* value = apvts.getRawParameterValue (child[idProperty].toString()))
+            child.setProperty (valueProperty, value->load(), nullptr);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace plugin_state
 {
@@ -105,6 +106,28 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes)
         return nullptr;
 
     return juce::AudioProcessor::getXmlFromBinary (copy.getData(), sizeInBytes);
+}
+
+void dropRepeatedAttributes (juce::XmlElement& element)
+{
+    std::vector<std::pair<juce::String, juce::String>> firsts;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        const auto name = element.getAttributeName (i);
+        const bool seen = std::any_of (firsts.begin(), firsts.end(), [&name] (const auto& a) { return a.first == name; });
+        if (! seen)
+            firsts.emplace_back (name, element.getAttributeValue (i));
+    }
+
+    if (static_cast<int> (firsts.size()) != element.getNumAttributes())
+    {
+        element.removeAllAttributes();
+        for (const auto& [name, value] : firsts)
+            element.setAttribute (name, value);
+    }
+
+    for (auto* child : element.getChildIterator())
+        dropRepeatedAttributes (*child);
 }
 
 Mappings takeMappings (juce::XmlElement& root)

@@ -18,6 +18,10 @@ using Mappings = std::array<std::optional<juce::String>, numControllers>; // emp
 // UTF-8, nested deeper than any state we write, or carrying a DOCTYPE.
 std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes);
 
+// Keeps only the first of any repeated attribute, in the element and all it holds, as the XML readers do:
+// a tree built from such an element would hold both and save the other.
+void dropRepeatedAttributes (juce::XmlElement& element);
+
 // Removes every "MidiMappings" child and returns the entries of the last one (the one written last).
 Mappings takeMappings (juce::XmlElement& root);
 
