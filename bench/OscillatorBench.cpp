@@ -2,37 +2,43 @@
 #include "Engine/WavetableBank.h"
 #include "Engine/WavetableOscillator.h"
 
+#include "common/BuiltInTables.h"
+
 #include <benchmark/benchmark.h>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <chrono>
+#include <cmath>
 #include <memory>
 #include <vector>
 
 // Oscillator cost at 48 kHz in blocks of 256 on the "Saw" table between two frames (the general case).
-// "ns/sample" is per output sample of the whole object; "cpu/audio" is the share of one core it takes.
+// "time_per_sample" is per output sample of the whole object ("2.5n" is 2.5 ns); "core_pct" is the share of one
+// core it takes to keep up with real time.
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 constexpr float position = 0.37f;
 
-const WavetableBank& bank()
-{
-    static const auto b = [] {
-        auto made = std::make_unique<WavetableBank>();
-        made->loadBuiltInTables();
-        return made;
-    }();
-    return *b;
-}
+const WavetableBank& bank() { return built_in_tables::bank(); }
 
-void reportPerSample (benchmark::State& state, int samplesPerIteration)
+// Runs one block per iteration and reports both figures.
+template <typename RenderBlock>
+void runBlocks (benchmark::State& state, RenderBlock&& renderBlock)
 {
-    state.counters["ns/sample"] = benchmark::Counter (samplesPerIteration * 1.0e-9,
-                                                      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["cpu/audio"] = benchmark::Counter (samplesPerIteration / sampleRate,
-                                                      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    juce::ScopedNoDenormals noDenormals;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+    {
+        renderBlock();
+        benchmark::ClobberMemory();
+    }
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    const auto samples = static_cast<double> (state.iterations()) * blockSize;
+    state.counters["time_per_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["core_pct"] = 100.0 * spent.count() / (samples / sampleRate);
 }
 
 std::unique_ptr<UnisonVoice> makeStack (int count, WTMode mode, float hz)
@@ -54,7 +60,6 @@ std::unique_ptr<UnisonVoice> makeStack (int count, WTMode mode, float hz)
 
 static void BM_Oscillator (benchmark::State& state)
 {
-    juce::ScopedNoDenormals noDenormals;
     WavetableOscillator osc;
     osc.prepare (sampleRate, blockSize);
     osc.setTableData (bank().getTableData (1));
@@ -62,49 +67,33 @@ static void BM_Oscillator (benchmark::State& state)
     osc.setFrequency (440.0f);
     std::vector<float> left (blockSize), right (blockSize);
 
-    for (auto _ : state)
-    {
-        osc.process (left.data(), right.data(), blockSize);
-        benchmark::DoNotOptimize (left.data());
-    }
-    reportPerSample (state, blockSize);
+    runBlocks (state, [&] { osc.process (left.data(), right.data(), blockSize); });
 }
 BENCHMARK (BM_Oscillator);
 
 // Arguments: oscillators in the stack, table mode (0 Single, 2 Scan).
 static void BM_UnisonStack (benchmark::State& state)
 {
-    juce::ScopedNoDenormals noDenormals;
     auto voice = makeStack (static_cast<int> (state.range (0)), static_cast<WTMode> (state.range (1)), 440.0f);
     std::vector<float> left (blockSize), right (blockSize);
 
-    for (auto _ : state)
-    {
-        voice->process (left.data(), right.data(), blockSize);
-        benchmark::DoNotOptimize (left.data());
-    }
-    reportPerSample (state, blockSize);
+    runBlocks (state, [&] { voice->process (left.data(), right.data(), blockSize); });
 }
-BENCHMARK (BM_UnisonStack)->ArgsProduct ({ { 1, 2, 4, 8 }, { 0 } })->Args ({ 8, 2 })->Args ({ 1, 2 });
+BENCHMARK (BM_UnisonStack)->ArgsProduct ({ { 1, 2, 4, 8 }, { 0 } })->Args ({ 1, 2 })->Args ({ 8, 2 });
 
 // The engine's heaviest oscillator load: 16 voices, both oscillators at 8 unison, a chord across four octaves.
 static void BM_SixteenVoicesTwoStacksOfEight (benchmark::State& state)
 {
-    juce::ScopedNoDenormals noDenormals;
     std::vector<std::unique_ptr<UnisonVoice>> stacks;
     for (int v = 0; v < 16; ++v)
         for (int osc = 0; osc < 2; ++osc)
-            stacks.push_back (makeStack (8, WTMode::Single, 55.0f * std::exp2 (static_cast<float> (v * 3 + osc * 7) / 12.0f)));
+            stacks.push_back (makeStack (8, static_cast<WTMode> (state.range (0)),
+                                         55.0f * std::exp2 (static_cast<float> (v * 3 + osc * 7) / 12.0f)));
     std::vector<float> left (blockSize), right (blockSize);
 
-    for (auto _ : state)
-    {
+    runBlocks (state, [&] {
         for (auto& stack : stacks)
-        {
             stack->process (left.data(), right.data(), blockSize);
-            benchmark::DoNotOptimize (left.data());
-        }
-    }
-    reportPerSample (state, blockSize);
+    });
 }
-BENCHMARK (BM_SixteenVoicesTwoStacksOfEight);
+BENCHMARK (BM_SixteenVoicesTwoStacksOfEight)->Arg (0)->Arg (2);

@@ -1,7 +1,7 @@
 #include "Engine/ModMatrix.h"
 #include "Engine/SynthParamSnapshot.h"
 #include "Engine/VoiceManager.h"
-#include "common/BuiltInBank.h"
+#include "common/BuiltInTables.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +27,7 @@ struct Engine
 {
     explicit Engine (const EngineSetup& setup)
     {
-        manager.bank = &builtInBank();
+        manager.bank = &built_in_tables::bank();
         manager.setModMatrix (&matrix);
         manager.prepare (sampleRate, blockSize);
         manager.setMaxVoices (16);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr float pi = 3.1415927f;
@@ -54,6 +58,44 @@ float ladderTanh (float v) noexcept
     const double q = (13749310575.0 + 6547290750.0 * z) + z2 * (413513100.0 + 7567560.0 * z) + z4 * (45045.0 + 66.0 * z);
     return static_cast<float> (x * p / q);
 }
+
+#if defined(__SSE2__)
+// ladderTanh of two lanes held as doubles, with the scalar steps in the same order, so each lane
+// rounds exactly as the scalar call would.
+inline __attribute__ ((always_inline)) __m128d ladderTanhFraction (__m128d x) noexcept
+{
+    const auto c = [] (double value) { return _mm_set1_pd (value); };
+    const __m128d z = _mm_mul_pd (x, x);
+    const __m128d z2 = _mm_mul_pd (z, z);
+    const __m128d z4 = _mm_mul_pd (z2, z2);
+    const __m128d p = _mm_add_pd (_mm_add_pd (_mm_add_pd (c (13749310575.0), _mm_mul_pd (c (1964187225.0), z)),
+                                              _mm_mul_pd (z2, _mm_add_pd (c (64324260.0), _mm_mul_pd (c (675675.0), z)))),
+                                  _mm_mul_pd (z4, _mm_add_pd (c (2145.0), z)));
+    const __m128d q = _mm_add_pd (_mm_add_pd (_mm_add_pd (c (13749310575.0), _mm_mul_pd (c (6547290750.0), z)),
+                                              _mm_mul_pd (z2, _mm_add_pd (c (413513100.0), _mm_mul_pd (c (7567560.0), z)))),
+                                  _mm_mul_pd (z4, _mm_add_pd (c (45045.0), _mm_mul_pd (c (66.0), z))));
+    return _mm_div_pd (_mm_mul_pd (x, p), q);
+}
+
+// ladderTanh on four lanes; if any lane lies outside the fraction's range all take the scalar path.
+inline __attribute__ ((always_inline)) __m128 ladderTanhLanes (__m128 v) noexcept
+{
+    const __m128d low = _mm_cvtps_pd (v);
+    const __m128d high = _mm_cvtps_pd (_mm_movehl_ps (v, v));
+    const __m128d limit = _mm_set1_pd (4.398 * 4.398);
+    const int inRange = _mm_movemask_pd (_mm_cmplt_pd (_mm_mul_pd (low, low), limit))
+                        & _mm_movemask_pd (_mm_cmplt_pd (_mm_mul_pd (high, high), limit));
+
+    if (inRange != 0x3)
+    {
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, v);
+        return _mm_setr_ps (ladderTanh (lanes[0]), ladderTanh (lanes[1]), ladderTanh (lanes[2]), ladderTanh (lanes[3]));
+    }
+
+    return _mm_movelh_ps (_mm_cvtpd_ps (ladderTanhFraction (low)), _mm_cvtpd_ps (ladderTanhFraction (high)));
+}
+#endif
 
 float clampCutoff (float hz) noexcept
 {
@@ -291,13 +333,90 @@ float Filter::applyFormant (float x) noexcept
     return sum * 0.5f;
 }
 
-float Filter::processSample (float x) noexcept
+float Filter::shapeInput (float x) const noexcept
 {
     x = boundInput (x);
-    float y = (x + 0.022f * x * std::abs (x)) * 0.978f;
+    const float y = (x + 0.022f * x * std::abs (x)) * 0.978f;
+    return drive > 0.0f ? softClip (y) : y;
+}
 
-    if (drive > 0.0f)
-        y = softClip (y);
+void Filter::processSamples (Filter* const* filters, float* x, int count) noexcept
+{
+    for (int start = 0; start < count; start += ladderLanes)
+    {
+        Filter* ladders[ladderLanes];
+        float* ladderSamples[ladderLanes];
+        int numLadders = 0;
+
+        for (int k = start; k < std::min (count, start + ladderLanes); ++k)
+        {
+            auto& f = *filters[k];
+#if defined(__SSE2__)
+            if (f.type == FilterType::LP24)
+            {
+                x[k] = f.shapeInput (x[k]);
+                f.ensureCutoffCoefficients();
+                ladders[numLadders] = &f;
+                ladderSamples[numLadders++] = x + k;
+                continue;
+            }
+#endif
+            x[k] = f.processSample (x[k]);
+        }
+
+        if (numLadders > 0)
+            applyLadderLanes (ladders, ladderSamples, numLadders);
+    }
+}
+
+// applyLadder for up to four filters at once, one per lane; unused lanes run on zeros.
+void Filter::applyLadderLanes (Filter* const* filters, float* const* y, int count) noexcept
+{
+#if defined(__SSE2__)
+    alignas (16) float g[ladderLanes] {}, feedback[ladderLanes] {}, input[ladderLanes] {};
+    alignas (16) float stages[4][ladderLanes] {};
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& f = *filters[k];
+        g[k] = f.ladderG;
+        feedback[k] = f.ladderFeedback;
+        input[k] = *y[k];
+        for (size_t i = 0; i < 4; ++i)
+            stages[i][k] = f.ladder[i];
+    }
+
+    const __m128 gain = _mm_load_ps (g);
+    __m128 stage[4];
+    for (size_t i = 0; i < 4; ++i)
+        stage[i] = _mm_load_ps (stages[i]);
+
+    const __m128 fed = _mm_sub_ps (_mm_load_ps (input), _mm_mul_ps (_mm_load_ps (feedback), stage[3]));
+    __m128 u = ladderTanhLanes (ladderTanhLanes (_mm_mul_ps (fed, _mm_set1_ps (0.9f))));
+    for (size_t i = 0; i < 3; ++i)
+    {
+        stage[i] = _mm_add_ps (stage[i], _mm_mul_ps (gain, _mm_sub_ps (u, stage[i])));
+        u = ladderTanhLanes (stage[i]);
+    }
+    stage[3] = _mm_add_ps (stage[3], _mm_mul_ps (gain, _mm_sub_ps (u, stage[3])));
+
+    for (size_t i = 0; i < 4; ++i)
+        _mm_store_ps (stages[i], stage[i]);
+    for (int k = 0; k < count; ++k)
+    {
+        auto& f = *filters[k];
+        for (size_t i = 0; i < 4; ++i)
+            f.ladder[i] = stages[i][k];
+        *y[k] = f.ladder[3] * f.ladderOutputGain;
+    }
+#else
+    for (int k = 0; k < count; ++k)
+        *y[k] = filters[k]->applyLadder (*y[k]);
+#endif
+}
+
+float Filter::processSample (float x) noexcept
+{
+    float y = shapeInput (x);
 
     switch (type)
     {

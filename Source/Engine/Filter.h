@@ -51,6 +51,10 @@ public:
     float processSample (float x) noexcept;
     void processBlock (float* data, int numSamples) noexcept;
 
+    // One sample through each of `count` filters (x[k] through *filters[k], in place), exactly as
+    // processSample calls would give; filters running the ladder share SIMD lanes, four at a time.
+    static void processSamples (Filter* const* filters, float* x, int count) noexcept;
+
     float softClip (float x) const noexcept;
     float applySVF (float x, SVFState& s, bool lowpass) const noexcept;
     float applyLadder (float x) noexcept;
@@ -69,6 +73,9 @@ private:
     };
 
     static SVFOutputs stepSVF (float input, SVFState& s, const SVFCoefficients& c) noexcept;
+    float shapeInput (float x) const noexcept;
+    static constexpr int ladderLanes = 4;
+    static void applyLadderLanes (Filter* const* filters, float* const* y, int count) noexcept;
     void saturate (SVFState& s) const noexcept;
 
     void updateResonanceTerms() noexcept;

@@ -157,6 +157,8 @@ UnisonVoice::UnisonVoice()
       scratchCapacity (defaultScratchCapacity)
 {
     updateSpreadRatios();
+    // The setters skip unchanged values, so the pans must match the default count and width from the start.
+    applySpreadPans();
 }
 
 void UnisonVoice::prepare (double newSampleRate, int blockSize)

@@ -41,16 +41,14 @@ public:
     };
 
     // The per-sample pass, in sweeps with the same arithmetic per sample as one loop: control
-    // values and filter input first, then filterSample for every sample, then the output.
+    // values and filter input first, then the filters sample by sample, then the output.
     void prepareSamples (const SampleFactors& factors, int numSamples);
-    // Both channels in one step: their filter chains are independent, so the processor overlaps them.
-    void filterSample (int index) noexcept
+    // Sets both filters to the cutoff of sample `index`; the manager then steps the filters.
+    void setSampleCutoff (int index) noexcept
     {
         const float cutoff = cutoffValues[static_cast<size_t> (index)];
         filterL.setCutoff (cutoff);
         filterR.setCutoff (cutoff);
-        filterBufferL[static_cast<size_t> (index)] = filterL.processSample (filterBufferL[static_cast<size_t> (index)]);
-        filterBufferR[static_cast<size_t> (index)] = filterR.processSample (filterBufferR[static_cast<size_t> (index)]);
     }
     void addOutput (const SampleFactors& factors, float* left, float* right, int numSamples);
 

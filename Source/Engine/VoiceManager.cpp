@@ -88,7 +88,6 @@ void VoiceManager::prepare (double newSampleRate, int newBlockSize)
 
     for (auto& voice : voices)
         voice.prepare (sampleRate, blockSize);
-
 }
 
 void VoiceManager::setMaxVoices (int count)
@@ -117,7 +116,9 @@ void VoiceManager::retireVoicesAboveLimit()
 void VoiceManager::setGlideTime (float seconds)
 {
     glideTime = seconds;
-    const auto length = static_cast<int> (std::floor (static_cast<double> (seconds) * sampleRate));
+    // NaN, negative and absurd times give no glide or the longest one instead of an overflow.
+    const double samples = std::floor (static_cast<double> (seconds) * sampleRate);
+    const int length = samples > 0.0 ? static_cast<int> (std::min (samples, double (std::numeric_limits<int>::max()))) : 0;
     for (auto& voice : voices)
         voice.glideLength = length;
 }
@@ -410,17 +411,52 @@ void VoiceManager::process (juce::AudioBuffer<float>& buffer)
 
 void VoiceManager::renderChunk (float* left, float* right, int numSamples)
 {
+    std::array<Voice*, numVoices> rendering {};
+    std::array<Voice::SampleFactors, numVoices> factors {};
+    size_t count = 0;
     for (auto& voice : voices)
     {
         if (! voice.active)
             continue;
+        factors[count] = setUpVoiceBlock (voice, numSamples);
+        voice.prepareSamples (factors[count], numSamples);
+        rendering[count++] = &voice;
+    }
 
-        const auto factors = setUpVoiceBlock (voice, numSamples);
-        voice.prepareSamples (factors, numSamples);
-        for (int i = 0; i < numSamples; ++i)
-            voice.filterSample (i);
-        voice.addOutput (factors, left, right, numSamples);
-        finishVoiceBlock (voice);
+    runFilters (rendering.data(), count, numSamples);
+
+    for (size_t k = 0; k < count; ++k)
+    {
+        rendering[k]->addOutput (factors[k], left, right, numSamples);
+        finishVoiceBlock (*rendering[k]);
+    }
+}
+
+// Each filter runs a long chain of dependent steps per sample; stepping all voices' filters
+// together lets the filter share SIMD lanes between them. The voices stay independent.
+void VoiceManager::runFilters (Voice* const* rendering, size_t count, int numSamples)
+{
+    std::array<Filter*, 2 * numVoices> filters {};
+    std::array<float*, 2 * numVoices> buffers {};
+    for (size_t k = 0; k < count; ++k)
+    {
+        filters[2 * k] = &rendering[k]->filterL;
+        filters[2 * k + 1] = &rendering[k]->filterR;
+        buffers[2 * k] = rendering[k]->filterBufferL.data();
+        buffers[2 * k + 1] = rendering[k]->filterBufferR.data();
+    }
+
+    const size_t channels = 2 * count;
+    std::array<float, 2 * numVoices> samples {};
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (size_t k = 0; k < count; ++k)
+            rendering[k]->setSampleCutoff (i);
+        for (size_t c = 0; c < channels; ++c)
+            samples[c] = buffers[c][i];
+        Filter::processSamples (filters.data(), samples.data(), static_cast<int> (channels));
+        for (size_t c = 0; c < channels; ++c)
+            buffers[c][i] = samples[c];
     }
 }
 

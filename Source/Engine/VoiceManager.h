@@ -87,6 +87,7 @@ private:
     void renderChunk (float* left, float* right, int numSamples);
     Voice::SampleFactors setUpVoiceBlock (Voice& voice, int numSamples);
     void renderOscillators (Voice& voice, int numSamples, float mix) const;
+    static void runFilters (Voice* const* rendering, size_t count, int numSamples);
     void finishVoiceBlock (Voice& voice);
 
     std::array<Voice, numVoices> voices;

@@ -68,6 +68,7 @@ struct WavetableBank::HarmonicCache
         : sines (static_cast<size_t> (maxHarmonic + 1) * frameSize),
           noiseSines (static_cast<size_t> (maxNoiseHarmonic + 1) * frameSize),
           noiseCosines (static_cast<size_t> (maxNoiseHarmonic + 1) * frameSize),
+          noiseAngles (static_cast<size_t> (maxNoiseHarmonic + 1) * frameSize),
           halfSines (frameSize),
           oneAndHalfSines (frameSize)
     {
@@ -83,9 +84,10 @@ struct WavetableBank::HarmonicCache
             const size_t row = static_cast<size_t> (h) * frameSize;
             for (int i = 0; i < frameSize; ++i)
             {
-                const auto angle = static_cast<double> (static_cast<float> (h) * phaseAngle (i));
-                noiseSines[row + static_cast<size_t> (i)] = std::sin (angle);
-                noiseCosines[row + static_cast<size_t> (i)] = std::cos (angle);
+                const float angle = static_cast<float> (h) * phaseAngle (i);
+                noiseAngles[row + static_cast<size_t> (i)] = angle;
+                noiseSines[row + static_cast<size_t> (i)] = std::sin (static_cast<double> (angle));
+                noiseCosines[row + static_cast<size_t> (i)] = std::cos (static_cast<double> (angle));
             }
         }
 
@@ -101,20 +103,20 @@ struct WavetableBank::HarmonicCache
     // Adds A x sin(h.x + p) for one harmonic. The argument is rounded to single precision exactly as the direct
     // formula rounds it; its sine then comes from the cached double-precision sin and cos of h.x, corrected for
     // that rounding to first order (the dropped term is below 1e-9), and is rounded back to single precision.
-    void addPhasedHarmonic (float* frame, int h, float amplitude, float phase) const
+    void addPhasedHarmonic (float* __restrict frame, int h, float amplitude, float phase) const
     {
         const size_t row = static_cast<size_t> (h) * frameSize;
-        const double* s = noiseSines.data() + row;
-        const double* c = noiseCosines.data() + row;
-        const double sinP = std::sin (static_cast<double> (phase));
-        const double cosP = std::cos (static_cast<double> (phase));
-        const auto hf = static_cast<float> (h);
+        const double* __restrict s = noiseSines.data() + row;
+        const double* __restrict c = noiseCosines.data() + row;
+        const float* __restrict angles = noiseAngles.data() + row;
+        const auto phaseD = static_cast<double> (phase);
+        const double sinP = std::sin (phaseD);
+        const double cosP = std::cos (phaseD);
 
         for (int i = 0; i < frameSize; ++i)
         {
-            const float hx = hf * phaseAngle (i);
-            const float argument = hx + phase;
-            const double rounding = (static_cast<double> (argument) - static_cast<double> (hx)) - static_cast<double> (phase);
+            const float argument = angles[i] + phase;
+            const double rounding = (static_cast<double> (argument) - static_cast<double> (angles[i])) - phaseD;
             const double value = s[i] * (cosP - sinP * rounding) + c[i] * (sinP + cosP * rounding);
             frame[i] += amplitude * static_cast<float> (value);
         }
@@ -122,6 +124,7 @@ struct WavetableBank::HarmonicCache
 
     std::vector<float> sines;
     std::vector<double> noiseSines, noiseCosines;
+    std::vector<float> noiseAngles; // h.x, rounded as the formula rounds it
     std::vector<float> halfSines, oneAndHalfSines;
 };
 
@@ -271,15 +274,36 @@ void WavetableBank::addBassTable (int variant)
 void WavetableBank::addNoiseTable()
 {
     const auto& cache = harmonics();
-    generateFrames (appendTable ("Noise"), [&] (float* frame, float t, int f) {
-        juce::Random random (static_cast<juce::int64> (f) * 1234567 + 987654);
-        for (int h = 1; h <= 48; ++h)
+    float* data = appendTable ("Noise");
+    if (data == nullptr)
+        return;
+
+    // A few frames at a time, so each harmonic's cached row is read once for all of them; every sample still
+    // sums its harmonics in rising order.
+    constexpr int framesPerPass = 8;
+    for (int first = 0; first < numFrames; first += framesPerPass)
+    {
+        float amplitudes[framesPerPass][maxNoiseHarmonic + 1];
+        float phases[framesPerPass][maxNoiseHarmonic + 1];
+        for (int b = 0; b < framesPerPass; ++b)
         {
-            const float phase = random.nextFloat() * twoPi;
-            const float amplitude = std::pow (static_cast<float> (h), t - 1.5f);
-            cache.addPhasedHarmonic (frame, h, amplitude, phase);
+            const int f = first + b;
+            const float t = static_cast<float> (f) / 255.0f;
+            juce::Random random (static_cast<juce::int64> (f) * 1234567 + 987654);
+            for (int h = 1; h <= maxNoiseHarmonic; ++h)
+            {
+                phases[b][h] = random.nextFloat() * twoPi;
+                amplitudes[b][h] = std::pow (static_cast<float> (h), t - 1.5f);
+            }
         }
-    });
+
+        for (int h = 1; h <= maxNoiseHarmonic; ++h)
+            for (int b = 0; b < framesPerPass; ++b)
+                cache.addPhasedHarmonic (data + (first + b) * frameSize, h, amplitudes[b][h], phases[b][h]);
+
+        for (int b = 0; b < framesPerPass; ++b)
+            normaliseFrame (data + (first + b) * frameSize);
+    }
 }
 
 const juce::String& WavetableBank::getTableName (int index) const

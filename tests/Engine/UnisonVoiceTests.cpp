@@ -1,6 +1,7 @@
 #include "Engine/UnisonVoice.h"
 #include "Engine/WavetableBank.h"
 
+#include "common/BuiltInTables.h"
 #include "common/InputBounds.h"
 #include "common/SignalMeasure.h"
 #include "common/TestWavetables.h"
@@ -15,15 +16,7 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-const WavetableBank& bank()
-{
-    static const auto b = [] {
-        auto made = std::make_unique<WavetableBank>();
-        made->loadBuiltInTables();
-        return made;
-    }();
-    return *b;
-}
+const WavetableBank& bank() { return built_in_tables::bank(); }
 
 struct Stereo
 {

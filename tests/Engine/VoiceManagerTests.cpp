@@ -1,7 +1,7 @@
 #include "Engine/ModMatrix.h"
 #include "Engine/VoiceManager.h"
 #include "common/AllocationCounter.h"
-#include "common/BuiltInBank.h"
+#include "common/BuiltInTables.h"
 #include "common/InputBounds.h"
 #include "common/SignalMeasure.h"
 
@@ -46,7 +46,7 @@ protected:
     void SetUp() override
     {
         manager = std::make_unique<VoiceManager>();
-        manager->bank = &builtInBank();
+        manager->bank = &built_in_tables::bank();
         manager->setModMatrix (&matrix);
         manager->prepare (sampleRate, blockSize);
         apply (plainSine());
@@ -146,6 +146,21 @@ TEST_F (VoiceManagerTest, NotePitchFollowsTuningCoarseAndBendAtNoteStart)
         manager->setPitchBend (c.bendAfter);
         // Drifts stay within a few cents.
         EXPECT_NEAR (measureFrequency(), c.expectedHz, c.expectedHz * 0.003);
+    }
+}
+
+// Unison 1 plays its oscillator at pan 0: equal power, 0.7071 of the level on each side.
+TEST_F (VoiceManagerTest, SingleOscillatorSitsInTheCentreAtEqualPower)
+{
+    manager->noteOn (69, 1.0f);
+    render (samplesFor (0.05));
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (int block = 0; block < 16; ++block)
+    {
+        buffer.clear();
+        manager->process (buffer);
+        for (int ch = 0; ch < 2; ++ch) // level 0.8, the filter's pre-shaper 0.978, unison drift 2 %
+            EXPECT_NEAR (signal_measure::peak (buffer.getReadPointer (ch), blockSize), 0.8 * 0.70711 * 0.978, 0.015);
     }
 }
 

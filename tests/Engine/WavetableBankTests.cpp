@@ -1,14 +1,21 @@
 #include "Engine/WavetableBank.h"
 
+#include "Engine/UnisonVoice.h"
+
+#include "common/BuiltInTables.h"
+#include "common/SignalMeasure.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -16,16 +23,7 @@ namespace
 constexpr int frameSize = WavetableBank::frameSize;
 constexpr int tableSize = WavetableBank::tableSize;
 
-// Built once: generating the tables is the expensive part of every test below.
-const WavetableBank& loadedBank()
-{
-    static const auto bank = [] {
-        auto b = std::make_unique<WavetableBank>();
-        b->loadBuiltInTables();
-        return b;
-    }();
-    return *bank;
-}
+const WavetableBank& loadedBank() { return built_in_tables::bank(); }
 
 std::vector<float> frameOf (const WavetableBank& bank, int table, int frame)
 {
@@ -406,4 +404,40 @@ TEST_F (WavetableBankImport, RefusesBadSlotsAndDamagedFilesLeavingTheSlotAsItWas
 
     WavetableBank unloaded;
     EXPECT_FALSE (unloaded.importUserTable (0, temp.file ("keep.wav")));
+}
+
+// The import writes a slot's samples on the message thread while voices read them on the audio thread: the
+// reader must neither block nor see anything but whole samples, and the slot's storage must stay where it was.
+TEST_F (WavetableBankImport, ImportsWhileAVoicePlaysTheSlot)
+{
+    const auto rising = writeAudio (temp.file ("rising.wav"), 44100.0, { ramp (256, -1.0f, 1.0f) }, 32);
+    const auto falling = writeAudio (temp.file ("falling.wav"), 44100.0, { ramp (256, 1.0f, -1.0f) }, 32);
+    const float* slot = bank.getTableData (9);
+
+    std::atomic<bool> done { false };
+    bool finite = true;
+    std::thread audio ([&] {
+        UnisonVoice voice;
+        voice.prepare (48000.0, 256);
+        voice.setNumVoices (8);
+        voice.setPosition (0.4f);
+        voice.setFrequency (220.0f);
+        std::vector<float> left (256), right (256);
+        while (! done.load())
+        {
+            voice.setTableData (bank.getTableData (9));
+            voice.process (left.data(), right.data(), 256);
+            finite = finite && signal_measure::allFinite (left) && signal_measure::allFinite (right);
+        }
+    });
+
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE (bank.importUserTable (0, i % 2 == 0 ? rising : falling));
+    done = true;
+    audio.join();
+
+    EXPECT_TRUE (finite);
+    EXPECT_EQ (bank.getTableData (9), slot);
+    expectSlotHolds (bank, 9, expectedCycle (ramp (256, 1.0f, -1.0f)), 1.0e-6f);
+    EXPECT_EQ (bank.getTableName (9), juce::String ("FALLIN"));
 }

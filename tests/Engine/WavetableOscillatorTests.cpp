@@ -1,6 +1,7 @@
 #include "Engine/WavetableBank.h"
 #include "Engine/WavetableOscillator.h"
 
+#include "common/BuiltInTables.h"
 #include "common/InputBounds.h"
 #include "common/SignalMeasure.h"
 #include "common/TestWavetables.h"
@@ -139,8 +140,7 @@ TEST (WavetableOscillator, EqualPowerPanAndLevel)
 
 TEST (WavetableOscillator, PlaysTheSetFrequencyAtTheTablesLevel)
 {
-    WavetableBank bank;
-    bank.loadBuiltInTables();
+    const auto& bank = built_in_tables::bank();
     auto osc = makeOscillator (bank.getTableData (0));
     osc.setPan (0.0f);
 
@@ -207,8 +207,7 @@ TEST (WavetableOscillator, RandomModeDrawsANewStartPhaseEachNoteFreeStartsAtZero
 
 TEST (WavetableOscillator, CoarseAndFineChangeNothing)
 {
-    WavetableBank bank;
-    bank.loadBuiltInTables();
+    const auto& bank = built_in_tables::bank();
     auto plain = makeOscillator (bank.getTableData (1));
     auto tuned = makeOscillator (bank.getTableData (1));
     for (auto* osc : { &plain, &tuned })
@@ -225,8 +224,7 @@ TEST (WavetableOscillator, CoarseAndFineChangeNothing)
 // other frequency instead of walking the phase out of the cycle.
 TEST (WavetableOscillator, FrequenciesAboveFourTimesTheRateWrapLikeTheirAlias)
 {
-    WavetableBank bank;
-    bank.loadBuiltInTables();
+    const auto& bank = built_in_tables::bank();
     auto fast = makeOscillator (bank.getTableData (0));
     auto alias = makeOscillator (bank.getTableData (0));
     fast.setFrequency (4.0f * 48000.0f * 2.0f + 1000.0f); // two whole cycles plus 1 kHz per sub-sample
@@ -249,8 +247,7 @@ TEST (WavetableOscillator, FrequenciesAboveFourTimesTheRateWrapLikeTheirAlias)
 
 TEST (WavetableOscillator, StaysFiniteForExtremeControlValues)
 {
-    WavetableBank bank;
-    bank.loadBuiltInTables();
+    const auto& bank = built_in_tables::bank();
     auto osc = makeOscillator (bank.getTableData (3));
     std::vector<float> right;
 
