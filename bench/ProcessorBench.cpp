@@ -12,12 +12,6 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
-// The parameter tree's timer and the preset manager expect the framework to be up, as it is in a host.
-void initialiseFramework()
-{
-    static juce::ScopedJuceInitialiser_GUI framework;
-}
-
 class RunningProcessor
 {
 public:
@@ -56,7 +50,7 @@ public:
         midi.clear();
     }
 
-    bool frameworkReady = (initialiseFramework(), true);
+    juce::ScopedJuceInitialiser_GUI framework; // the parameter tree's timer expects it, as in a host
     OstrelWaveAudioProcessor processor;
     juce::AudioBuffer<float> buffer { 2, blockSize };
     juce::MidiBuffer midi;
@@ -100,6 +94,23 @@ void BM_ProcessorWorstCaseAllEffects (benchmark::State& state)
     state.counters["voices"] = running.processor.getVoiceManager().getNumActiveVoices();
 }
 
+// No voice sounding: the processor's own steps and the four effects (all wet), nothing of the engine's rendering.
+void BM_ProcessorIdleAllEffects (benchmark::State& state)
+{
+    RunningProcessor running;
+    running.set ("fx1_param1", 0.5f);
+    running.set ("fx2_param3", 0.5f);
+    running.set ("fx3_param3", 0.4f);
+    running.set ("fx4_param4", 0.4f);
+    running.play ({});
+
+    measure (state, [&]
+    {
+        running.renderBlock();
+        benchmark::DoNotOptimize (running.buffer.getReadPointer (0));
+    });
+}
+
 // An eight-note chord on a factory preset, as a player would hold it.
 void BM_ProcessorFactoryChord8 (benchmark::State& state, const char* presetName)
 {
@@ -122,7 +133,7 @@ void BM_ProcessorFactoryChord8 (benchmark::State& state, const char* presetName)
 // What a host waits for when it creates an instance: the parameter tree, the preset list and the wavetable bank.
 void BM_ProcessorInstantiation (benchmark::State& state)
 {
-    initialiseFramework();
+    juce::ScopedJuceInitialiser_GUI framework;
     for (auto _ : state)
     {
         auto processor = std::make_unique<OstrelWaveAudioProcessor>();
@@ -135,6 +146,7 @@ void BM_ProcessorInstantiation (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_ProcessorWorstCaseAllEffects);
+BENCHMARK (BM_ProcessorIdleAllEffects);
 BENCHMARK_CAPTURE (BM_ProcessorFactoryChord8, ostrel_drift, "Ostrel Drift");
 BENCHMARK_CAPTURE (BM_ProcessorFactoryChord8, supersaw_drift, "Supersaw Drift");
 BENCHMARK_CAPTURE (BM_ProcessorFactoryChord8, electric_piano, "Electric Piano");
