@@ -45,11 +45,11 @@ void OstrelWaveAudioProcessor::setStateInformation (const void* data, int sizeIn
 }
 
 // The saved real value of each parameter the state names, read before the framework rewrites the tree.
-std::vector<std::pair<juce::RangedAudioParameter*, float>> OstrelWaveAudioProcessor::savedValuesIn (const juce::ValueTree& state)
+OstrelWaveAudioProcessor::SavedValues OstrelWaveAudioProcessor::savedValuesIn (const juce::ValueTree& state) const
 {
     static const juce::Identifier idProperty { "id" }, valueProperty { "value" };
 
-    std::vector<std::pair<juce::RangedAudioParameter*, float>> saved;
+    SavedValues saved;
     for (const auto& child : state)
         if (auto* parameter = apvts.getParameter (child[idProperty].toString()); parameter != nullptr && child.hasProperty (valueProperty))
             saved.emplace_back (parameter, static_cast<float> (child[valueProperty]));
@@ -58,7 +58,7 @@ std::vector<std::pair<juce::RangedAudioParameter*, float>> OstrelWaveAudioProces
 
 // The framework's restore can land a float step away from a saved value (see exactNormalisedValue); this puts
 // every parameter exactly on it, so that a restored instance saves what it was given.
-void OstrelWaveAudioProcessor::settleRestoredValues (const std::vector<std::pair<juce::RangedAudioParameter*, float>>& saved)
+void OstrelWaveAudioProcessor::settleRestoredValues (const SavedValues& saved)
 {
     for (const auto& [parameter, value] : saved)
         if (apvts.getRawParameterValue (parameter->paramID)->load() != value)
