@@ -175,3 +175,15 @@ float EnvelopeGenerator::nextRelease()
     stage = Stage::Idle;
     return 0.0f;
 }
+
+float EnvelopeGenerator::advance (int numSamples)
+{
+    float value = getNextSample();
+    for (int i = 1; i < numSamples; ++i)
+    {
+        if (stage == Stage::Idle || stage == Stage::Sustain)
+            return getNextSample();
+        value = getNextSample();
+    }
+    return value;
+}

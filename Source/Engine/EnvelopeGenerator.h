@@ -47,6 +47,10 @@ public:
     float applyCurve (float t) const;
     float getNextSample();
 
+    // numSamples calls of getNextSample (at least one), returning the last value; once the envelope
+    // rests (idle or sustaining) the remaining calls are skipped, as they would all give that value.
+    float advance (int numSamples);
+
 private:
     float nextAttack();
     float nextHold();

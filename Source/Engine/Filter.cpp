@@ -77,23 +77,40 @@ inline __attribute__ ((always_inline)) __m128d ladderTanhFraction (__m128d x) no
     return _mm_div_pd (_mm_mul_pd (x, p), q);
 }
 
-// ladderTanh on four lanes; if any lane lies outside the fraction's range all take the scalar path.
-inline __attribute__ ((always_inline)) __m128 ladderTanhLanes (__m128 v) noexcept
+// Registers of four lanes that the ladder steps side by side, so their dependency chains overlap.
+constexpr int ladderRegisters = 4;
+
+// ladderTanh on every lane of the registers; if any lane lies outside the fraction's range all
+// take the scalar path.
+inline __attribute__ ((always_inline)) void ladderTanhLanes (__m128 (&v)[ladderRegisters]) noexcept
 {
-    const __m128d low = _mm_cvtps_pd (v);
-    const __m128d high = _mm_cvtps_pd (_mm_movehl_ps (v, v));
+    __m128d x[2 * ladderRegisters];
+    for (int r = 0; r < ladderRegisters; ++r)
+    {
+        x[2 * r] = _mm_cvtps_pd (v[r]);
+        x[2 * r + 1] = _mm_cvtps_pd (_mm_movehl_ps (v[r], v[r]));
+    }
     const __m128d limit = _mm_set1_pd (4.398 * 4.398);
-    const int inRange = _mm_movemask_pd (_mm_cmplt_pd (_mm_mul_pd (low, low), limit))
-                        & _mm_movemask_pd (_mm_cmplt_pd (_mm_mul_pd (high, high), limit));
+    int inRange = 0x3;
+    for (const auto& lanes : x)
+        inRange &= _mm_movemask_pd (_mm_cmplt_pd (_mm_mul_pd (lanes, lanes), limit));
 
     if (inRange != 0x3)
     {
-        alignas (16) float lanes[4];
-        _mm_store_ps (lanes, v);
-        return _mm_setr_ps (ladderTanh (lanes[0]), ladderTanh (lanes[1]), ladderTanh (lanes[2]), ladderTanh (lanes[3]));
+        alignas (16) float lanes[4 * ladderRegisters];
+        for (int r = 0; r < ladderRegisters; ++r)
+            _mm_store_ps (lanes + 4 * r, v[r]);
+        for (auto& lane : lanes)
+            lane = ladderTanh (lane);
+        for (int r = 0; r < ladderRegisters; ++r)
+            v[r] = _mm_load_ps (lanes + 4 * r);
+        return;
     }
 
-    return _mm_movelh_ps (_mm_cvtpd_ps (ladderTanhFraction (low)), _mm_cvtpd_ps (ladderTanhFraction (high)));
+    for (auto& lanes : x)
+        lanes = ladderTanhFraction (lanes);
+    for (int r = 0; r < ladderRegisters; ++r)
+        v[r] = _mm_movelh_ps (_mm_cvtpd_ps (x[2 * r]), _mm_cvtpd_ps (x[2 * r + 1]));
 }
 #endif
 
@@ -369,10 +386,11 @@ void Filter::processSamples (Filter* const* filters, float* x, int count) noexce
     }
 }
 
-// applyLadder for up to four filters at once, one per lane; unused lanes run on zeros.
+// applyLadder for up to ladderLanes filters at once, one per lane; unused lanes run on zeros.
 void Filter::applyLadderLanes (Filter* const* filters, float* const* y, int count) noexcept
 {
 #if defined(__SSE2__)
+    static_assert (ladderLanes == 4 * ladderRegisters);
     alignas (16) float g[ladderLanes] {}, feedback[ladderLanes] {}, input[ladderLanes] {};
     alignas (16) float stages[4][ladderLanes] {};
     for (int k = 0; k < count; ++k)
@@ -385,22 +403,30 @@ void Filter::applyLadderLanes (Filter* const* filters, float* const* y, int coun
             stages[i][k] = f.ladder[i];
     }
 
-    const __m128 gain = _mm_load_ps (g);
-    __m128 stage[4];
-    for (size_t i = 0; i < 4; ++i)
-        stage[i] = _mm_load_ps (stages[i]);
+    __m128 gain[ladderRegisters], stage[4][ladderRegisters], u[ladderRegisters];
+    for (int r = 0; r < ladderRegisters; ++r)
+    {
+        gain[r] = _mm_load_ps (g + 4 * r);
+        for (size_t i = 0; i < 4; ++i)
+            stage[i][r] = _mm_load_ps (stages[i] + 4 * r);
+        const __m128 fed = _mm_sub_ps (_mm_load_ps (input + 4 * r), _mm_mul_ps (_mm_load_ps (feedback + 4 * r), stage[3][r]));
+        u[r] = _mm_mul_ps (fed, _mm_set1_ps (0.9f));
+    }
 
-    const __m128 fed = _mm_sub_ps (_mm_load_ps (input), _mm_mul_ps (_mm_load_ps (feedback), stage[3]));
-    __m128 u = ladderTanhLanes (ladderTanhLanes (_mm_mul_ps (fed, _mm_set1_ps (0.9f))));
+    ladderTanhLanes (u);
+    ladderTanhLanes (u);
     for (size_t i = 0; i < 3; ++i)
     {
-        stage[i] = _mm_add_ps (stage[i], _mm_mul_ps (gain, _mm_sub_ps (u, stage[i])));
-        u = ladderTanhLanes (stage[i]);
+        for (int r = 0; r < ladderRegisters; ++r)
+            u[r] = stage[i][r] = _mm_add_ps (stage[i][r], _mm_mul_ps (gain[r], _mm_sub_ps (u[r], stage[i][r])));
+        ladderTanhLanes (u);
     }
-    stage[3] = _mm_add_ps (stage[3], _mm_mul_ps (gain, _mm_sub_ps (u, stage[3])));
+    for (int r = 0; r < ladderRegisters; ++r)
+        stage[3][r] = _mm_add_ps (stage[3][r], _mm_mul_ps (gain[r], _mm_sub_ps (u[r], stage[3][r])));
 
     for (size_t i = 0; i < 4; ++i)
-        _mm_store_ps (stages[i], stage[i]);
+        for (int r = 0; r < ladderRegisters; ++r)
+            _mm_store_ps (stages[i] + 4 * r, stage[i][r]);
     for (int k = 0; k < count; ++k)
     {
         auto& f = *filters[k];

@@ -52,7 +52,7 @@ public:
     void processBlock (float* data, int numSamples) noexcept;
 
     // One sample through each of `count` filters (x[k] through *filters[k], in place), exactly as
-    // processSample calls would give; filters running the ladder share SIMD lanes, four at a time.
+    // processSample calls would give; filters running the ladder share SIMD lanes, sixteen at a time.
     static void processSamples (Filter* const* filters, float* x, int count) noexcept;
 
     float softClip (float x) const noexcept;
@@ -74,7 +74,7 @@ private:
 
     static SVFOutputs stepSVF (float input, SVFState& s, const SVFCoefficients& c) noexcept;
     float shapeInput (float x) const noexcept;
-    static constexpr int ladderLanes = 4;
+    static constexpr int ladderLanes = 16;
     static void applyLadderLanes (Filter* const* filters, float* const* y, int count) noexcept;
     void saturate (SVFState& s) const noexcept;
 

@@ -33,14 +33,6 @@ struct LfoTargetSums
     }
 };
 
-float advanceEnvelope (EnvelopeGenerator& envelope, int numSamples) noexcept
-{
-    float value = envelope.getNextSample();
-    for (int i = 1; i < numSamples; ++i)
-        value = envelope.getNextSample();
-    return value;
-}
-
 // The same frequency up to float rounding: a repeated note must not restart a running glide.
 bool sameFrequency (float a, float b) noexcept
 {
@@ -519,7 +511,7 @@ Voice::SampleFactors VoiceManager::setUpVoiceBlock (Voice& voice, int n)
         pluckCents = 3.0f * p * p;
     }
 
-    const float pitchEnvValue = advanceEnvelope (voice.pitchEnv, n);
+    const float pitchEnvValue = voice.pitchEnv.advance (n);
     const float pitchFactor = std::exp2 ((pluckCents + voice.pitchDrift) / 1200.0f)
                               * std::exp2 (pitchEnvValue * s.pitchEnvAmount / 12.0f);
     const float freq1 = f0 * semitoneRatio (s.osc1Coarse, s.osc1Fine) * pitchFactor;
@@ -544,7 +536,7 @@ Voice::SampleFactors VoiceManager::setUpVoiceBlock (Voice& voice, int n)
     sums.add (s.lfo1Target, lfo1Value);
     sums.add (s.lfo2Target, lfo2Value);
 
-    const float env3Value = advanceEnvelope (voice.env3, n);
+    const float env3Value = voice.env3.advance (n);
 
     source (voice, ModSource::Env3) = env3Value;
     source (voice, ModSource::LFO1) = lfo1Value;

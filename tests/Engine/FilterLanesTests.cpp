@@ -21,7 +21,8 @@ TEST (FilterLanes, MatchEachFilterStepAloneExactly)
         std::vector<int> types; // cycled over the filters
     };
     const Case cases[] = {
-        { 1, { 1 } }, { 2, { 1 } }, { 3, { 1 } }, { 4, { 1 } }, { 6, { 1 } }, { 5, { 1, 0, 1, 6, 1 } },
+        { 1, { 1 } }, { 2, { 1 } }, { 5, { 1 } }, { 16, { 1 } }, { 20, { 1 } }, { 5, { 1, 0, 1, 6, 1 } },
+        { 19, { 1, 1, 0 } },
         { 4, { 0, 2, 3, 4 } }, { 4, { 5, 6, 7, 9 } },
     };
 

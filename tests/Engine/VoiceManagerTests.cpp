@@ -704,6 +704,8 @@ TEST_F (VoiceManagerTest, LongRandomPlayEndsWithEveryVoiceFreeAndEverySampleFini
 //==============================================================================
 TEST_F (VoiceManagerTest, RenderingAndNoteEventsAllocateNothingAndTakeNoLock)
 {
+    if (! ScopedAllocationCounter::isHooked())
+        GTEST_SKIP() << "allocation hooks are left out of sanitizer builds";
     {
         ScopedAllocationCounter check;
         juce::String allocated ("a string long enough to need the heap");

@@ -6,6 +6,16 @@
 
 #include <pthread.h>
 
+#if defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+  #define OSTREL_SANITIZED 1
+ #endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define OSTREL_SANITIZED 1
+#endif
+
+#if ! defined(OSTREL_SANITIZED)
 // glibc's own entry points, so the replacements below can forward without recursing.
 extern "C"
 {
@@ -30,9 +40,6 @@ __asm__ (".symver glibcMutexTrylock,__pthread_mutex_trylock@GLIBC_2.2.5");
 
 namespace
 {
-// Plain pointer, constant-initialised: reading it never allocates, even inside malloc.
-thread_local ScopedAllocationCounter* activeCounter = nullptr;
-
 void* allocateOrThrow (std::size_t size)
 {
     ScopedAllocationCounter::noteAllocation();
@@ -49,6 +56,23 @@ void* allocateAlignedOrThrow (std::size_t size, std::align_val_t alignment)
     throw std::bad_alloc();
 }
 } // namespace
+
+#endif // ! OSTREL_SANITIZED
+
+namespace
+{
+// Plain pointer, constant-initialised: reading it never allocates, even inside malloc.
+thread_local ScopedAllocationCounter* activeCounter = nullptr;
+} // namespace
+
+bool ScopedAllocationCounter::isHooked() noexcept
+{
+#if defined(OSTREL_SANITIZED)
+    return false;
+#else
+    return true;
+#endif
+}
 
 ScopedAllocationCounter::ScopedAllocationCounter() noexcept : previous (activeCounter)
 {
@@ -72,6 +96,7 @@ void ScopedAllocationCounter::noteLock() noexcept
         ++counter->locks;
 }
 
+#if ! defined(OSTREL_SANITIZED)
 //==============================================================================
 extern "C"
 {
@@ -122,7 +147,7 @@ void free (void* p)
     __libc_free (p);
 }
 
-#if OSTREL_COUNT_LOCKS
+#if defined(OSTREL_COUNT_LOCKS)
 int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
     ScopedAllocationCounter::noteLock();
@@ -165,3 +190,4 @@ void operator delete (void* p, std::size_t, std::align_val_t) noexcept { __libc_
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
 void operator delete (void* p, const std::nothrow_t&) noexcept { __libc_free (p); }
 void operator delete[] (void* p, const std::nothrow_t&) noexcept { __libc_free (p); }
+#endif // ! OSTREL_SANITIZED

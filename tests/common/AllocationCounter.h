@@ -18,6 +18,9 @@ public:
     ScopedAllocationCounter (const ScopedAllocationCounter&) = delete;
     ScopedAllocationCounter& operator= (const ScopedAllocationCounter&) = delete;
 
+    // False where the hooks are left out (sanitizer builds bring their own allocator).
+    static bool isHooked() noexcept;
+
     std::int64_t getAllocations() const noexcept { return allocations; }
     std::int64_t getLocks() const noexcept { return locks; }
 

@@ -1,0 +1,53 @@
+#include "Engine/EnvelopeGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+// advance (n) must leave the envelope exactly where n getNextSample calls leave it, through every
+// stage, the loop and the release.
+TEST (EnvelopeAdvance, MatchesSampleBySampleCallsExactly)
+{
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+    for (int round = 0; round < 40; ++round)
+    {
+        EnvelopeGenerator stepped, advanced;
+        const float attack = 0.02f * unit (rng), decay = 0.05f * unit (rng), hold = round % 3 == 0 ? 0.01f : 0.0f;
+        const float sustain = unit (rng), release = 0.03f * unit (rng);
+        const auto curve = static_cast<CurveType> (round % 3);
+        const bool loop = round % 4 == 1;
+        const float velocity = 0.2f + 0.8f * unit (rng);
+        for (auto* e : { &stepped, &advanced })
+        {
+            e->prepare (48000.0);
+            e->setAttack (attack);
+            e->setDecay (decay);
+            e->setHold (hold);
+            e->setSustain (sustain);
+            e->setRelease (release);
+            e->setCurve (curve);
+            e->setLoop (loop);
+            e->noteOn (velocity);
+        }
+
+        for (int block = 0; block < 60; ++block)
+        {
+            if (block == 30)
+            {
+                stepped.noteOff();
+                advanced.noteOff();
+            }
+            const int n = static_cast<int> (rng() % 300);
+            float expected = stepped.getNextSample();
+            for (int i = 1; i < n; ++i)
+                expected = stepped.getNextSample();
+            ASSERT_EQ (advanced.advance (n), expected) << "round " << round << ", block " << block;
+            ASSERT_EQ (advanced.isActive(), stepped.isActive());
+        }
+    }
+}
+} // namespace
