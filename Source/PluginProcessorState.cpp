@@ -20,8 +20,8 @@ void OstrelWaveAudioProcessor::setStateInformation (const void* data, int sizeIn
     if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
         return;
 
-    plugin_state::dropRepeatedAttributes (*xml);
     const auto mappings = plugin_state::takeMappings (*xml);
+    plugin_state::keepParameterEntries (*xml);
 
     auto restored = juce::ValueTree::fromXml (*xml);
     if (! restored.isValid())

@@ -10,6 +10,9 @@ namespace plugin_state
 namespace
 {
 const juce::Identifier mappingsTag { "MidiMappings" };
+const char* const paramTag = "PARAM";
+const char* const idAttribute = "id";
+const char* const valueAttribute = "value";
 constexpr int headerBytes = 8;        // magic number and text length of the framework's binary XML
 constexpr int maxNestingDepth = 16;   // our own states nest 2 deep; the XML reader recurses per level
 
@@ -108,26 +111,22 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes)
     return juce::AudioProcessor::getXmlFromBinary (copy.getData(), sizeInBytes);
 }
 
-void dropRepeatedAttributes (juce::XmlElement& element)
+void keepParameterEntries (juce::XmlElement& root)
 {
-    std::vector<std::pair<juce::String, juce::String>> firsts;
-    for (int i = 0; i < element.getNumAttributes(); ++i)
+    std::vector<std::unique_ptr<juce::XmlElement>> entries;
+    for (const auto* child : root.getChildWithTagNameIterator (paramTag))
     {
-        const auto name = element.getAttributeName (i);
-        const bool seen = std::any_of (firsts.begin(), firsts.end(), [&name] (const auto& a) { return a.first == name; });
-        if (! seen)
-            firsts.emplace_back (name, element.getAttributeValue (i));
+        auto entry = std::make_unique<juce::XmlElement> (paramTag);
+        entry->setAttribute (idAttribute, child->getStringAttribute (idAttribute));
+        if (child->hasAttribute (valueAttribute))
+            entry->setAttribute (valueAttribute, child->getStringAttribute (valueAttribute));
+        entries.push_back (std::move (entry));
     }
 
-    if (static_cast<int> (firsts.size()) != element.getNumAttributes())
-    {
-        element.removeAllAttributes();
-        for (const auto& [name, value] : firsts)
-            element.setAttribute (name, value);
-    }
-
-    for (auto* child : element.getChildIterator())
-        dropRepeatedAttributes (*child);
+    root.deleteAllChildElements();
+    root.removeAllAttributes();
+    for (auto& entry : entries)
+        root.addChildElement (entry.release());
 }
 
 Mappings takeMappings (juce::XmlElement& root)

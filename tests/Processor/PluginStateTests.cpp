@@ -268,3 +268,23 @@ TEST (PluginState, TheNextSaveSaysWhatTheParametersHold)
     restoreBytes (processor, saved);
     EXPECT_TRUE (saveState (processor) == saved);
 }
+
+// Only "PARAM" entries count: other children, even ones that carry a parameter's ID, and extra attributes are
+// neither applied nor saved again.
+TEST (PluginState, OnlyParameterEntriesAreRestored)
+{
+    OstrelWaveAudioProcessor source, processor;
+    auto xml = savedXml (source);
+    xml->setAttribute ("extra", "1");
+    paramElement (*xml, "osc_mix")->setAttribute ("label", "kept?");
+    auto* other = xml->createNewChildElement ("Other");
+    other->setAttribute ("id", "filter_cutoff");
+    other->setAttribute ("value", "20");
+
+    restoreXml (processor, *xml);
+    EXPECT_EQ (real (processor, "filter_cutoff"), real (source, "filter_cutoff"));
+    const auto saved = savedXml (processor);
+    EXPECT_EQ (saved->getNumAttributes(), 0);
+    EXPECT_EQ (saved->getChildByName ("Other"), nullptr);
+    EXPECT_FALSE (paramElement (*saved, "osc_mix")->hasAttribute ("label"));
+}
