@@ -17,6 +17,8 @@
 
 #include <array>
 #include <atomic>
+#include <utility>
+#include <vector>
 
 class OstrelWaveAudioProcessor : public juce::AudioProcessor
 {
@@ -109,8 +111,10 @@ private:
     void updateMatrixSlots();
     void updateFXFromParams();
     void render (juce::AudioBuffer<float>& buffer);
-    std::vector<std::pair<juce::RangedAudioParameter*, float>> savedValuesIn (const juce::ValueTree& state);
-    void settleRestoredValues (const std::vector<std::pair<juce::RangedAudioParameter*, float>>& saved);
+    using SavedValues = std::vector<std::pair<juce::RangedAudioParameter*, float>>;
+    SavedValues savedValuesIn (const juce::ValueTree& state) const;
+    void settleRestoredValues (const SavedValues& saved);
+    void writeValuesIntoTree();
 
     ModMatrix modMatrix;
     VoiceManager voiceManager;

@@ -21,6 +21,7 @@ void OstrelWaveAudioProcessor::setStateInformation (const void* data, int sizeIn
         return;
 
     const auto mappings = plugin_state::takeMappings (*xml);
+    plugin_state::keepParameterEntries (*xml);
 
     auto restored = juce::ValueTree::fromXml (*xml);
     if (! restored.isValid())
@@ -36,6 +37,7 @@ void OstrelWaveAudioProcessor::setStateInformation (const void* data, int sizeIn
     const auto saved = savedValuesIn (restored);
     apvts.replaceState (restored);
     settleRestoredValues (saved);
+    writeValuesIntoTree();
 
     for (int controller = 0; controller < plugin_state::numControllers; ++controller)
         if (const auto& id = mappings[static_cast<size_t> (controller)])
@@ -43,11 +45,11 @@ void OstrelWaveAudioProcessor::setStateInformation (const void* data, int sizeIn
 }
 
 // The saved real value of each parameter the state names, read before the framework rewrites the tree.
-std::vector<std::pair<juce::RangedAudioParameter*, float>> OstrelWaveAudioProcessor::savedValuesIn (const juce::ValueTree& state)
+OstrelWaveAudioProcessor::SavedValues OstrelWaveAudioProcessor::savedValuesIn (const juce::ValueTree& state) const
 {
     static const juce::Identifier idProperty { "id" }, valueProperty { "value" };
 
-    std::vector<std::pair<juce::RangedAudioParameter*, float>> saved;
+    SavedValues saved;
     for (const auto& child : state)
         if (auto* parameter = apvts.getParameter (child[idProperty].toString()); parameter != nullptr && child.hasProperty (valueProperty))
             saved.emplace_back (parameter, static_cast<float> (child[valueProperty]));
@@ -56,10 +58,22 @@ std::vector<std::pair<juce::RangedAudioParameter*, float>> OstrelWaveAudioProces
 
 // The framework's restore can land a float step away from a saved value (see exactNormalisedValue); this puts
 // every parameter exactly on it, so that a restored instance saves what it was given.
-void OstrelWaveAudioProcessor::settleRestoredValues (const std::vector<std::pair<juce::RangedAudioParameter*, float>>& saved)
+void OstrelWaveAudioProcessor::settleRestoredValues (const SavedValues& saved)
 {
     for (const auto& [parameter, value] : saved)
         if (apvts.getRawParameterValue (parameter->paramID)->load() != value)
             if (const auto normalised = plugin_state::exactNormalisedValue (*parameter, value))
                 parameter->setValueNotifyingHost (*normalised);
+}
+
+// The tree keeps the restored text until a parameter moves, and that text need not be what the parameter took
+// (clamped, not a number, a repeated attribute or entry). Writing the values held makes the next save say what
+// the plug-in really has.
+void OstrelWaveAudioProcessor::writeValuesIntoTree()
+{
+    static const juce::Identifier idProperty { "id" }, valueProperty { "value" };
+
+    for (auto child : apvts.state)
+        if (const auto* value = apvts.getRawParameterValue (child[idProperty].toString()))
+            child.setProperty (valueProperty, value->load(), nullptr);
 }

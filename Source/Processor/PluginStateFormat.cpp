@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace plugin_state
 {
 namespace
 {
 const juce::Identifier mappingsTag { "MidiMappings" };
+const char* const paramTag = "PARAM";
+const char* const idAttribute = "id";
+const char* const valueAttribute = "value";
 constexpr int headerBytes = 8;        // magic number and text length of the framework's binary XML
 constexpr int maxNestingDepth = 16;   // our own states nest 2 deep; the XML reader recurses per level
 
@@ -105,6 +109,24 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes)
         return nullptr;
 
     return juce::AudioProcessor::getXmlFromBinary (copy.getData(), sizeInBytes);
+}
+
+void keepParameterEntries (juce::XmlElement& root)
+{
+    std::vector<std::unique_ptr<juce::XmlElement>> entries;
+    for (const auto* child : root.getChildWithTagNameIterator (paramTag))
+    {
+        auto entry = std::make_unique<juce::XmlElement> (paramTag);
+        entry->setAttribute (idAttribute, child->getStringAttribute (idAttribute));
+        if (child->hasAttribute (valueAttribute))
+            entry->setAttribute (valueAttribute, child->getStringAttribute (valueAttribute));
+        entries.push_back (std::move (entry));
+    }
+
+    root.deleteAllChildElements();
+    root.removeAllAttributes();
+    for (auto& entry : entries)
+        root.addChildElement (entry.release());
 }
 
 Mappings takeMappings (juce::XmlElement& root)

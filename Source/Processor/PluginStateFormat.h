@@ -18,6 +18,12 @@ using Mappings = std::array<std::optional<juce::String>, numControllers>; // emp
 // UTF-8, nested deeper than any state we write, or carrying a DOCTYPE.
 std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes);
 
+// Reduces the element to what a state holds: "PARAM" children with their "id" and "value" (the first of each,
+// as the XML readers take them). Any other child, attribute or nesting is ignored by the parameter tree but would
+// be kept and saved again, and text the XML writer does not escape (odd tag or attribute names) does not read
+// back the same.
+void keepParameterEntries (juce::XmlElement& root);
+
 // Removes every "MidiMappings" child and returns the entries of the last one (the one written last).
 Mappings takeMappings (juce::XmlElement& root);
 

@@ -10,14 +10,6 @@ struct NoteEvent
     int block; // 1-based count of blocks since the switch was turned on
     int note;  // -1: the held note ended
 };
-
-bool holds (const VoiceManager& voices, int note)
-{
-    for (int i = 0; i < VoiceManager::numVoices; ++i)
-        if (voices.getVoice (i).active && ! voices.getVoice (i).released && voices.getVoice (i).note == note)
-            return true;
-    return false;
-}
 } // namespace
 
 class AutoPlayTests : public ProcessorFixture
@@ -74,10 +66,10 @@ TEST_F (AutoPlayTests, TheEngineHoldsTheNoteForItsGate)
     processor.autoPlayEnabled.store (true);
     for (int b = 0; b < 31; ++b)
         block();
-    EXPECT_TRUE (holds (processor.getVoiceManager(), 48));
+    EXPECT_TRUE (holds (48));
     for (int b = 0; b < 24; ++b)
         block();
-    EXPECT_FALSE (holds (processor.getVoiceManager(), 48));
+    EXPECT_FALSE (holds (48));
 }
 
 TEST_F (AutoPlayTests, BlocksOfAtLeastAStepStartANoteEveryBlockAfterTheLastNoteOff)
@@ -88,9 +80,9 @@ TEST_F (AutoPlayTests, BlocksOfAtLeastAStepStartANoteEveryBlockAfterTheLastNoteO
     {
         block();
         EXPECT_EQ (processor.autoPlayNote.load(), pattern[n]);
-        EXPECT_TRUE (holds (processor.getVoiceManager(), pattern[n]));
+        EXPECT_TRUE (holds (pattern[n]));
         if (n > 0)
-            EXPECT_FALSE (holds (processor.getVoiceManager(), pattern[n - 1]));
+            EXPECT_FALSE (holds (pattern[n - 1]));
     }
 }
 
@@ -103,7 +95,7 @@ TEST_F (AutoPlayTests, ItsNoteOffAlsoEndsTheSameNoteHeldFromMidi)
         block();
     ASSERT_EQ (processor.autoPlayNote.load(), 60);
     block();
-    EXPECT_FALSE (holds (processor.getVoiceManager(), 60));
+    EXPECT_FALSE (holds (60));
 }
 
 TEST_F (AutoPlayTests, PreparingAgainEndsTheHeldNoteAndRestartsThePattern)
@@ -114,7 +106,7 @@ TEST_F (AutoPlayTests, PreparingAgainEndsTheHeldNoteAndRestartsThePattern)
 
     prepare (48000.0, 512);
     EXPECT_EQ (processor.autoPlayNote.load(), -1);
-    EXPECT_FALSE (holds (processor.getVoiceManager(), pattern[2]));
+    EXPECT_FALSE (holds (pattern[2]));
 
     const auto events = run (33);
     ASSERT_FALSE (events.empty());
@@ -146,5 +138,5 @@ TEST_F (AutoPlayTests, WithoutTheRequestMidiNotesKeepSounding)
     block ({ on (40) });
     processor.autoPlayEnabled.store (false);
     play (2.0);
-    EXPECT_TRUE (holds (processor.getVoiceManager(), 40));
+    EXPECT_TRUE (holds (40));
 }

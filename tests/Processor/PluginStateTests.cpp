@@ -247,3 +247,44 @@ TEST (PluginState, NonFiniteValuesAreDroppedAndTheRestApplies)
         EXPECT_EQ (real (processor, "osc_mix"), 0.25f) << bad;
     }
 }
+
+// A value the parameter cannot take, or an entry with its value given twice, is saved as what the parameter holds.
+TEST (PluginState, TheNextSaveSaysWhatTheParametersHold)
+{
+    OstrelWaveAudioProcessor source, processor;
+    auto xml = savedXml (source);
+    paramElement (*xml, "env2_decay")->setAttribute ("value", "0.0");
+    paramElement (*xml, "osc_mix")->setAttribute ("value", "twice");
+    const auto edited = juce::parseXML (xml->toString().replace ("value=\"twice\"", "value=\"0.25\" value=\"0.75\""));
+    ASSERT_NE (edited, nullptr);
+
+    restoreXml (processor, *edited);
+    EXPECT_FLOAT_EQ (real (processor, "env2_decay"), 0.001f);
+    EXPECT_FLOAT_EQ (real (processor, "osc_mix"), 0.25f) << "the first of a repeated attribute counts";
+
+    const auto saved = saveState (processor);
+    auto savedAsXml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+    EXPECT_FLOAT_EQ (static_cast<float> (paramElement (*savedAsXml, "env2_decay")->getDoubleAttribute ("value")), 0.001f);
+    restoreBytes (processor, saved);
+    EXPECT_TRUE (saveState (processor) == saved);
+}
+
+// Only "PARAM" entries count: other children, even ones that carry a parameter's ID, and extra attributes are
+// neither applied nor saved again.
+TEST (PluginState, OnlyParameterEntriesAreRestored)
+{
+    OstrelWaveAudioProcessor source, processor;
+    auto xml = savedXml (source);
+    xml->setAttribute ("extra", "1");
+    paramElement (*xml, "osc_mix")->setAttribute ("label", "kept?");
+    auto* other = xml->createNewChildElement ("Other");
+    other->setAttribute ("id", "filter_cutoff");
+    other->setAttribute ("value", "20");
+
+    restoreXml (processor, *xml);
+    EXPECT_EQ (real (processor, "filter_cutoff"), real (source, "filter_cutoff"));
+    const auto saved = savedXml (processor);
+    EXPECT_EQ (saved->getNumAttributes(), 0);
+    EXPECT_EQ (saved->getChildByName ("Other"), nullptr);
+    EXPECT_FALSE (paramElement (*saved, "osc_mix")->hasAttribute ("label"));
+}

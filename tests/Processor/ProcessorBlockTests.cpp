@@ -29,14 +29,6 @@ int onsetOf (const std::vector<float>& x, float threshold = 1.0e-3f)
             return static_cast<int> (i);
     return -1;
 }
-
-bool anyVoiceHolds (const VoiceManager& voices, int note)
-{
-    for (int i = 0; i < VoiceManager::numVoices; ++i)
-        if (voices.getVoice (i).active && ! voices.getVoice (i).released && voices.getVoice (i).note == note)
-            return true;
-    return false;
-}
 } // namespace
 
 using ProcessorBlockTests = ProcessorFixture;
@@ -44,10 +36,10 @@ using ProcessorBlockTests = ProcessorFixture;
 TEST_F (ProcessorBlockTests, NoteOnWithVelocityZeroReleasesLikeNoteOff)
 {
     block ({ on (60), on (62) });
-    ASSERT_TRUE (anyVoiceHolds (processor.getVoiceManager(), 60));
+    ASSERT_TRUE (holds (60));
     block ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 0), off (62) });
-    EXPECT_FALSE (anyVoiceHolds (processor.getVoiceManager(), 60));
-    EXPECT_FALSE (anyVoiceHolds (processor.getVoiceManager(), 62));
+    EXPECT_FALSE (holds (60));
+    EXPECT_FALSE (holds (62));
 }
 
 TEST_F (ProcessorBlockTests, PitchWheelBendsNewNotesByTheRangeReadInTheSameBlock)
@@ -81,9 +73,9 @@ TEST_F (ProcessorBlockTests, SustainPedalIsDownFrom64AndStillReachesTheMappings)
 {
     block ({ on (60) });
     block ({ cc (64, 64), off (60) });
-    EXPECT_TRUE (anyVoiceHolds (processor.getVoiceManager(), 60)) << "64 holds";
+    EXPECT_TRUE (holds (60)) << "64 holds";
     block ({ cc (64, 63) });
-    EXPECT_FALSE (anyVoiceHolds (processor.getVoiceManager(), 60)) << "63 releases";
+    EXPECT_FALSE (holds (60)) << "63 releases";
 
     processor.midiMappings.setMapping (64, "noise_level");
     block ({ cc (64, 127) });
@@ -123,7 +115,7 @@ TEST_F (ProcessorBlockTests, AllNotesAndAllSoundOffReleaseEverythingAndAreNeverL
 TEST_F (ProcessorBlockTests, NoteOnAndOffInOneBlockReleaseBeforeTheFirstSample)
 {
     block ({ on (60), off (60) });
-    EXPECT_FALSE (anyVoiceHolds (processor.getVoiceManager(), 60));
+    EXPECT_FALSE (holds (60));
     EXPECT_EQ (processor.getVoiceManager().getVoice (0).note, 60) << "the note did start";
 }
 
@@ -243,7 +235,7 @@ TEST_F (ProcessorBlockTests, ABufferWithOneChannelIsClearedButItsEventsCount)
 
     processor.processBlock (mono, midi);
     EXPECT_EQ (signal_measure::peak (mono.getReadPointer (0), blockSize), 0.0);
-    EXPECT_TRUE (anyVoiceHolds (processor.getVoiceManager(), 60));
+    EXPECT_TRUE (holds (60));
 }
 
 TEST_F (ProcessorBlockTests, MalformedMidiIsIgnored)

@@ -71,6 +71,16 @@ protected:
 
     int activeVoices() const { return processor.getVoiceManager().getNumActiveVoices(); }
 
+    // Some voice plays this note and has not been released.
+    bool holds (int note) const
+    {
+        const auto& voices = processor.getVoiceManager();
+        for (int i = 0; i < VoiceManager::numVoices; ++i)
+            if (voices.getVoice (i).active && ! voices.getVoice (i).released && voices.getVoice (i).note == note)
+                return true;
+        return false;
+    }
+
     static juce::MidiMessage on (int note, int velocity = 100) { return juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity); }
     static juce::MidiMessage off (int note) { return juce::MidiMessage::noteOff (1, note); }
     static juce::MidiMessage cc (int controller, int value) { return juce::MidiMessage::controllerEvent (1, controller, value); }

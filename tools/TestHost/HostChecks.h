@@ -29,7 +29,9 @@ private:
     juce::String checkParameters();
     juce::String checkRender();
 
-    // Sound and MIDI, measured on the output (HostSoundChecks.cpp).
+    // Sound and MIDI, measured on the output (HostSoundChecks.cpp). The plain-sine instance plays oscillator 1's
+    // sine with every effect dry; null, with the reason in `problem`, when it cannot be made.
+    std::unique_ptr<PluginDriver> createPlainSineDriver (juce::String& problem);
     juce::String checkPitch();
     juce::String checkNoteOffReleases();
     juce::String checkPitchWheel();

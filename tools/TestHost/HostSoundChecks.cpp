@@ -47,13 +47,21 @@ juce::MidiMessage noteOn (int note) { return juce::MidiMessage::noteOn (1, note,
 juce::MidiMessage noteOff (int note) { return juce::MidiMessage::noteOff (1, note); }
 } // namespace
 
+std::unique_ptr<PluginDriver> HostChecks::createPlainSineDriver (juce::String& problem)
+{
+    auto driver = createDriver (rate, block, problem);
+    if (driver == nullptr)
+        problem = "could not instantiate: " + problem;
+    else if (problem = configurePlainSine (*driver); problem.isNotEmpty())
+        driver.reset();
+    return driver;
+}
+
 juce::String HostChecks::checkPitch()
 {
-    juce::String error;
-    auto driver = createDriver (rate, block, error);
+    juce::String problem;
+    auto driver = createPlainSineDriver (problem);
     if (driver == nullptr)
-        return "could not instantiate: " + error;
-    if (const auto problem = configurePlainSine (*driver); problem.isNotEmpty())
         return problem;
 
     const auto audio = driver->renderSeconds (0.6, midiOf ({ noteOn (69) }));
@@ -65,11 +73,9 @@ juce::String HostChecks::checkPitch()
 
 juce::String HostChecks::checkNoteOffReleases()
 {
-    juce::String error;
-    auto driver = createDriver (rate, block, error);
+    juce::String problem;
+    auto driver = createPlainSineDriver (problem);
     if (driver == nullptr)
-        return "could not instantiate: " + error;
-    if (const auto problem = configurePlainSine (*driver); problem.isNotEmpty())
         return problem;
 
     const double held = tailRms (driver->renderSeconds (0.5, midiOf ({ noteOn (60) })), 0.1);
@@ -83,11 +89,9 @@ juce::String HostChecks::checkNoteOffReleases()
 
 juce::String HostChecks::checkPitchWheel()
 {
-    juce::String error;
-    auto driver = createDriver (rate, block, error);
+    juce::String problem;
+    auto driver = createPlainSineDriver (problem);
     if (driver == nullptr)
-        return "could not instantiate: " + error;
-    if (const auto problem = configurePlainSine (*driver); problem.isNotEmpty())
         return problem;
 
     // Wheel fully up, then a new note: the default range is 2 semitones, the top value 8191/8192 of it.
@@ -99,11 +103,9 @@ juce::String HostChecks::checkPitchWheel()
 
 juce::String HostChecks::checkSustainPedal()
 {
-    juce::String error;
-    auto driver = createDriver (rate, block, error);
+    juce::String problem;
+    auto driver = createPlainSineDriver (problem);
     if (driver == nullptr)
-        return "could not instantiate: " + error;
-    if (const auto problem = configurePlainSine (*driver); problem.isNotEmpty())
         return problem;
 
     const double held = tailRms (driver->renderSeconds (0.5, midiOf ({ noteOn (60) })), 0.1);
@@ -123,11 +125,9 @@ juce::String HostChecks::checkSustainPedal()
 
 juce::String HostChecks::checkModWheel()
 {
-    juce::String error;
-    auto driver = createDriver (rate, block, error);
+    juce::String problem;
+    auto driver = createPlainSineDriver (problem);
     if (driver == nullptr)
-        return "could not instantiate: " + error;
-    if (const auto problem = configurePlainSine (*driver); problem.isNotEmpty())
         return problem;
 
     // Slot 1: mod wheel (source 8) to the voice gain (destination 18) at depth -1: the wheel fades the voice out.
