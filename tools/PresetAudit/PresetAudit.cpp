@@ -177,8 +177,15 @@ std::vector<Result> listFactoryPresets()
     std::vector<Result> results;
     OstrelWaveAudioProcessor lister;
     for (const auto& entry : lister.presetManager.presets)
-        if (entry.isFactory)
-            results.push_back ({ entry.name, entry.category, entry.subCategory });
+    {
+        if (! entry.isFactory)
+            continue;
+        Result r;
+        r.name = entry.name;
+        r.category = entry.category;
+        r.subCategory = entry.subCategory;
+        results.push_back (std::move (r));
+    }
     return results;
 }
 
@@ -216,6 +223,43 @@ double medianLoudness (const std::vector<Result>& results)
     std::sort (loudness.begin(), loudness.end());
     return loudness.empty() ? 0.0 : loudness[loudness.size() / 2];
 }
+// Judges every preset against the bank median, prints a line per broken rule and returns how many failed.
+int judgeAll (std::vector<Result>& results, double median)
+{
+    int failures = 0;
+    for (auto& r : results)
+    {
+        judge (r, median);
+        failures += r.problems.isEmpty() ? 0 : 1;
+        for (const auto& problem : r.problems)
+            std::cout << "FAIL " << r.category << "/" << r.name << ": " << problem << "\n";
+    }
+    return failures;
+}
+
+// sheet.png holds the whole bank, sheet-<CATEGORY>.png one category each, at a size that reads on a screen.
+void writeSheets (std::vector<Result>& results, double median, const juce::File& outDir)
+{
+    ThumbnailSheet sheet (static_cast<int> (results.size()), 10);
+    std::map<juce::String, std::vector<juce::Image>> cellsByCategory;
+    for (auto& r : results)
+    {
+        ThumbnailSheet::label (r.picture, r.name,
+                               r.subCategory + "  " + fixed (r.peakDb, 1) + " dBTP  " + fixed (r.loudnessDb - median, 1) + " dB",
+                               r.problems.isEmpty());
+        sheet.addCell (r.picture);
+        cellsByCategory[r.category].push_back (r.picture);
+    }
+    sheet.writePng (outDir.getChildFile ("sheet.png"));
+
+    for (const auto& [category, cells] : cellsByCategory)
+    {
+        ThumbnailSheet categorySheet (static_cast<int> (cells.size()), 6);
+        for (const auto& cell : cells)
+            categorySheet.addCell (cell);
+        categorySheet.writePng (outDir.getChildFile ("sheet-" + category + ".png"));
+    }
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -227,46 +271,26 @@ int main (int argc, char* argv[])
 
     const auto outDir = juce::File::getCurrentWorkingDirectory().getChildFile (argumentAfter (args, "--out", "audit"));
     const bool writeRenders = args.contains ("--wav");
-    const int jobs = juce::jlimit (1, 64, argumentAfter (args, "--jobs", juce::String ((int) std::thread::hardware_concurrency())).getIntValue());
+    const auto defaultJobs = juce::String (static_cast<int> (std::thread::hardware_concurrency()));
+    const int jobs = juce::jlimit (1, 64, argumentAfter (args, "--jobs", defaultJobs).getIntValue());
     outDir.createDirectory();
 
     const auto started = std::chrono::steady_clock::now();
     auto results = listFactoryPresets();
     renderAll (results, jobs, writeRenders);
     const double median = medianLoudness (results);
-
-    int failures = 0;
-    ThumbnailSheet sheet (static_cast<int> (results.size()), 10);
-    std::map<juce::String, std::vector<juce::Image>> cellsByCategory;
-    for (auto& r : results)
-    {
-        judge (r, median);
-        failures += r.problems.isEmpty() ? 0 : 1;
-        ThumbnailSheet::label (r.picture, r.name,
-                               r.subCategory + "  " + fixed (r.peakDb, 1) + " dBTP  " + fixed (r.loudnessDb - median, 1) + " dB",
-                               r.problems.isEmpty());
-        sheet.addCell (r.picture);
-        cellsByCategory[r.category].push_back (r.picture);
-        for (const auto& problem : r.problems)
-            std::cout << "FAIL " << r.category << "/" << r.name << ": " << problem << "\n";
-        if (writeRenders)
-            writeWav (outDir.getChildFile (r.category + "_" + r.name.replaceCharacter (' ', '_') + ".wav"), r.render);
-    }
+    const int failures = judgeAll (results, median);
 
     outDir.getChildFile ("report.md").replaceWithText (reportTable (results, median, failures));
-    sheet.writePng (outDir.getChildFile ("sheet.png"));
-    for (const auto& [category, cells] : cellsByCategory)
-    {
-        ThumbnailSheet categorySheet (static_cast<int> (cells.size()), 6);
-        for (const auto& cell : cells)
-            categorySheet.addCell (cell);
-        categorySheet.writePng (outDir.getChildFile ("sheet-" + category + ".png"));
-    }
+    writeSheets (results, median, outDir);
+    if (writeRenders)
+        for (const auto& r : results)
+            writeWav (outDir.getChildFile (r.category + "_" + r.name.replaceCharacter (' ', '_') + ".wav"), r.render);
 
     const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     std::cout << "report: " << outDir.getChildFile ("report.md").getFullPathName() << "\n"
               << results.size() << " presets in " << fixed (seconds, 1) << " s on " << jobs << " threads\n"
-              << (int) results.size() - failures << " passed, " << failures << " failed\n";
+              << static_cast<int> (results.size()) - failures << " passed, " << failures << " failed\n";
 
     if (results.size() != expectedPresets)
         std::cout << "FAIL the bank holds " << results.size() << " factory presets, not " << expectedPresets << "\n";
