@@ -391,16 +391,17 @@ void Filter::applyLadderLanes (Filter* const* filters, float* const* y, int coun
 {
 #if defined(__SSE2__)
     static_assert (ladderLanes == 4 * ladderRegisters);
-    alignas (16) float g[ladderLanes] {}, feedback[ladderLanes] {}, input[ladderLanes] {};
-    alignas (16) float stages[4][ladderLanes] {};
-    for (int k = 0; k < count; ++k)
+    alignas (16) float g[ladderLanes], feedback[ladderLanes], input[ladderLanes];
+    alignas (16) float stages[4][ladderLanes];
+    for (int k = 0; k < ladderLanes; ++k)
     {
-        const auto& f = *filters[k];
-        g[k] = f.ladderG;
-        feedback[k] = f.ladderFeedback;
-        input[k] = *y[k];
+        const bool used = k < count;
+        const auto* f = used ? filters[k] : nullptr;
+        g[k] = used ? f->ladderG : 0.0f;
+        feedback[k] = used ? f->ladderFeedback : 0.0f;
+        input[k] = used ? *y[k] : 0.0f;
         for (size_t i = 0; i < 4; ++i)
-            stages[i][k] = f.ladder[i];
+            stages[i][k] = used ? f->ladder[i] : 0.0f;
     }
 
     __m128 gain[ladderRegisters], stage[4][ladderRegisters], u[ladderRegisters];

@@ -428,8 +428,11 @@ void VoiceManager::renderChunk (float* left, float* right, int numSamples)
 // together lets the filter share SIMD lanes between them. The voices stay independent.
 void VoiceManager::runFilters (Voice* const* rendering, size_t count, int numSamples)
 {
-    std::array<Filter*, 2 * numVoices> filters {};
-    std::array<float*, 2 * numVoices> buffers {};
+    if (count == 0)
+        return;
+
+    std::array<Filter*, 2 * numVoices> filters;
+    std::array<float*, 2 * numVoices> buffers;
     for (size_t k = 0; k < count; ++k)
     {
         filters[2 * k] = &rendering[k]->filterL;
@@ -439,7 +442,7 @@ void VoiceManager::runFilters (Voice* const* rendering, size_t count, int numSam
     }
 
     const size_t channels = 2 * count;
-    std::array<float, 2 * numVoices> samples {};
+    std::array<float, 2 * numVoices> samples;
     for (int i = 0; i < numSamples; ++i)
     {
         for (size_t k = 0; k < count; ++k)

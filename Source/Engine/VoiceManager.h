@@ -69,8 +69,13 @@ public:
 
     static float midiNoteToHz (int note, float semitones, float cents);
 
+    // Read-only views for inspection (tests, meters); the engine itself never needs them.
     int getMaxVoices() const noexcept { return maxVoices; }
-    const Voice& getVoice (int index) const { return voices[static_cast<size_t> (index)]; }
+    const Voice& getVoice (int index) const
+    {
+        jassert (juce::isPositiveAndBelow (index, numVoices));
+        return voices[static_cast<size_t> (juce::jlimit (0, numVoices - 1, index))];
+    }
     int getNumActiveVoices() const noexcept;
 
     // Not owned; written once by the owner after construction.

@@ -154,13 +154,16 @@ TEST_F (VoiceManagerTest, SingleOscillatorSitsInTheCentreAtEqualPower)
 {
     manager->noteOn (69, 1.0f);
     render (samplesFor (0.05));
+    // Level 0.8 at pan 0, through the filter's pre-shaper; the unison drift moves it by up to 2 %.
+    const double x = 0.8 * 0.70711;
+    const double expectedPeak = (x + 0.022 * x * x) * 0.978;
     juce::AudioBuffer<float> buffer (2, blockSize);
     for (int block = 0; block < 16; ++block)
     {
         buffer.clear();
         manager->process (buffer);
-        for (int ch = 0; ch < 2; ++ch) // level 0.8, the filter's pre-shaper 0.978, unison drift 2 %
-            EXPECT_NEAR (signal_measure::peak (buffer.getReadPointer (ch), blockSize), 0.8 * 0.70711 * 0.978, 0.015);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_NEAR (signal_measure::peak (buffer.getReadPointer (ch), blockSize), expectedPeak, 0.022 * expectedPeak);
     }
 }
 
