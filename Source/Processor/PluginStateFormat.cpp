@@ -37,6 +37,20 @@ size_t skipPast (const char* text, size_t length, size_t from, const char* termi
     return std::min (length, from + std::strlen (terminator));
 }
 
+// True when a processing instruction ("<?...?>") stands anywhere but first: the framework's XML reader loops
+// forever on one inside element content followed by text. States only ever start with the XML declaration.
+bool hasLateProcessingInstruction (const char* text, size_t length)
+{
+    size_t start = 0;
+    if (startsWith (text, length, 0, "\xef\xbb\xbf"))
+        start = 3;
+    while (start < length && juce::CharacterFunctions::isWhitespace (text[start]))
+        ++start;
+    if (startsWith (text, length, start, "<?"))
+        start += 2;
+    return contains (text + start, length - start, "<?");
+}
+
 // The deepest element nesting of the text, read the way the XML reader reads it (comments, CDATA and
 // processing instructions skipped, quoted attribute values honoured). The reader recurses once per level.
 int nestingDepth (const char* text, size_t length)
@@ -103,9 +117,11 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes)
         return nullptr;
 
     const char* text = bytes + headerBytes;
-    if (! juce::CharPointer_UTF8::isValidString (text, textLength)
+    if (std::memchr (text, 0, static_cast<size_t> (textLength)) != nullptr // the text ends where a zero is read
+        || ! juce::CharPointer_UTF8::isValidString (text, textLength)
         || nestingDepth (text, static_cast<size_t> (textLength)) > maxNestingDepth
-        || contains (text, static_cast<size_t> (textLength), "<!DOCTYPE"))
+        || contains (text, static_cast<size_t> (textLength), "<!DOCTYPE")
+        || hasLateProcessingInstruction (text, static_cast<size_t> (textLength)))
         return nullptr;
 
     return juce::AudioProcessor::getXmlFromBinary (copy.getData(), sizeInBytes);

@@ -5,6 +5,9 @@
 
 #include <cstring>
 #include <optional>
+#include <string>
+
+using namespace std::string_literals;
 
 namespace
 {
@@ -192,12 +195,12 @@ TEST (PluginState, DamagedOrForeignBlocksChangeNothing)
         return block;
     };
     // The framework's binary XML header around any bytes, with a text length that may lie.
-    const auto rawText = [] (const char* text, std::optional<int> declaredLength = std::nullopt)
+    const auto rawText = [] (const std::string& text, std::optional<int> declaredLength = std::nullopt)
     {
         juce::MemoryOutputStream out;
         out.writeInt (0x21324356);
-        out.writeInt (declaredLength.value_or (static_cast<int> (std::strlen (text))));
-        out.write (text, std::strlen (text));
+        out.writeInt (declaredLength.value_or (static_cast<int> (text.size())));
+        out.write (text.data(), text.size());
         return out.getMemoryBlock();
     };
 
@@ -215,6 +218,8 @@ TEST (PluginState, DamagedOrForeignBlocksChangeNothing)
         { "other root", binaryOf ("<Other><PARAM id=\"filter_cutoff\" value=\"3000\"/><MidiMappings cc74=\"x\"/></Other>") },
         { "not UTF-8", rawText ("<Parameters><PARAM id=\"filter_cutoff\" value=\"3000\"/>\xff\xfe</Parameters>") },
         { "doctype", rawText ("<!DOCTYPE a [<!ENTITY e \"x\">]><Parameters/>") },
+        { "instruction in content", rawText ("<Parameters><PARAM id=\"filter_cutoff\" value=\"3000\"/><?x?>a</Parameters>") },
+        { "zero byte in the text", rawText ("<Parameters><PARAM id=\"filter_cutoff\" value=\"3000\"/></Parameters>\0<x/>"s) },
         { "deeply nested", rawText (deep.toRawUTF8()) },
         { "negative length", rawText ("<Parameters/>", -5) },
     };
