@@ -1,7 +1,11 @@
 #include "Filter.h"
 
+#include "LadderTanh.h"
+
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -34,85 +38,11 @@ constexpr float maxDriveFactor = 1.0e20f;
 // Beyond this magnitude the soft clip output equals its asymptote to float precision.
 constexpr float softClipInputLimit = 1.0e11f;
 
+// Samples per pass of the ladder lane kernel, whose inputs stay on the stack.
+constexpr int laneChunk = 32;
+
 constexpr std::array<float, 3> formantPiTimesCentre { 2513.2742f, 3769.9114f, 8168.141f };
 constexpr float formantDamping = 0.6f;
-
-// tanh for the ladder, which runs five of them in series per sample. A continued-fraction
-// convergent evaluated in double precision is within 2e-10 of tanh below 4.398 and so rounds to
-// the nearest float almost everywhere (never more than one ulp away, closer than std::tanh
-// manages), at about a third of std::tanh's latency.
-float ladderTanh (float v) noexcept
-{
-    const double x = v;
-    const double z = x * x;
-
-    if (! (z < 4.398 * 4.398))
-    {
-        const double e = std::exp (2.0 * std::abs (x));
-        return static_cast<float> (std::copysign (1.0 - 2.0 / (e + 1.0), x));
-    }
-
-    const double z2 = z * z;
-    const double z4 = z2 * z2;
-    const double p = (13749310575.0 + 1964187225.0 * z) + z2 * (64324260.0 + 675675.0 * z) + z4 * (2145.0 + z);
-    const double q = (13749310575.0 + 6547290750.0 * z) + z2 * (413513100.0 + 7567560.0 * z) + z4 * (45045.0 + 66.0 * z);
-    return static_cast<float> (x * p / q);
-}
-
-#if defined(__SSE2__)
-// ladderTanh of two lanes held as doubles, with the scalar steps in the same order, so each lane
-// rounds exactly as the scalar call would.
-inline __attribute__ ((always_inline)) __m128d ladderTanhFraction (__m128d x) noexcept
-{
-    const auto c = [] (double value) { return _mm_set1_pd (value); };
-    const __m128d z = _mm_mul_pd (x, x);
-    const __m128d z2 = _mm_mul_pd (z, z);
-    const __m128d z4 = _mm_mul_pd (z2, z2);
-    const __m128d p = _mm_add_pd (_mm_add_pd (_mm_add_pd (c (13749310575.0), _mm_mul_pd (c (1964187225.0), z)),
-                                              _mm_mul_pd (z2, _mm_add_pd (c (64324260.0), _mm_mul_pd (c (675675.0), z)))),
-                                  _mm_mul_pd (z4, _mm_add_pd (c (2145.0), z)));
-    const __m128d q = _mm_add_pd (_mm_add_pd (_mm_add_pd (c (13749310575.0), _mm_mul_pd (c (6547290750.0), z)),
-                                              _mm_mul_pd (z2, _mm_add_pd (c (413513100.0), _mm_mul_pd (c (7567560.0), z)))),
-                                  _mm_mul_pd (z4, _mm_add_pd (c (45045.0), _mm_mul_pd (c (66.0), z))));
-    return _mm_div_pd (_mm_mul_pd (x, p), q);
-}
-
-// Registers of four lanes that the ladder steps side by side, so their dependency chains overlap.
-constexpr int ladderRegisters = 4;
-
-// ladderTanh on every lane of the registers; if any lane lies outside the fraction's range all
-// take the scalar path.
-inline __attribute__ ((always_inline)) void ladderTanhLanes (__m128 (&v)[ladderRegisters]) noexcept
-{
-    __m128d x[2 * ladderRegisters];
-    for (int r = 0; r < ladderRegisters; ++r)
-    {
-        x[2 * r] = _mm_cvtps_pd (v[r]);
-        x[2 * r + 1] = _mm_cvtps_pd (_mm_movehl_ps (v[r], v[r]));
-    }
-    const __m128d limit = _mm_set1_pd (4.398 * 4.398);
-    int inRange = 0x3;
-    for (const auto& lanes : x)
-        inRange &= _mm_movemask_pd (_mm_cmplt_pd (_mm_mul_pd (lanes, lanes), limit));
-
-    if (inRange != 0x3)
-    {
-        alignas (16) float lanes[4 * ladderRegisters];
-        for (int r = 0; r < ladderRegisters; ++r)
-            _mm_store_ps (lanes + 4 * r, v[r]);
-        for (auto& lane : lanes)
-            lane = ladderTanh (lane);
-        for (int r = 0; r < ladderRegisters; ++r)
-            v[r] = _mm_load_ps (lanes + 4 * r);
-        return;
-    }
-
-    for (auto& lanes : x)
-        lanes = ladderTanhFraction (lanes);
-    for (int r = 0; r < ladderRegisters; ++r)
-        v[r] = _mm_movelh_ps (_mm_cvtpd_ps (x[2 * r]), _mm_cvtpd_ps (x[2 * r + 1]));
-}
-#endif
 
 float clampCutoff (float hz) noexcept
 {
@@ -125,12 +55,17 @@ float finiteOrZero (float v) noexcept
     return std::isfinite (v) ? v : 0.0f;
 }
 
+// Without branches, so that loops over a block vectorise.
 float boundInput (float x) noexcept
 {
-    if (std::abs (x) <= inputLimit)
-        return x;
+    const float bounded = std::min (std::max (x, -inputLimit), inputLimit);
+    return std::isnan (x) ? 0.0f : bounded;
+}
 
-    return x > 0.0f ? inputLimit : (x < 0.0f ? -inputLimit : 0.0f); // NaN gives 0
+// The fixed gentle curve every type starts with.
+float preShape (float x) noexcept
+{
+    return (x + 0.022f * x * std::abs (x)) * 0.978f;
 }
 
 // One second of delay; bounded so an absurd sample rate cannot ask for gigabytes.
@@ -298,12 +233,12 @@ float Filter::applySVF (float x, SVFState& s, bool lowpass) const noexcept
 
 float Filter::applyLadder (float x) noexcept
 {
-    float u = ladderTanh (ladderTanh ((x - ladderFeedback * ladder[3]) * 0.9f));
+    float u = ladder_tanh::tanh (ladder_tanh::tanh ((x - ladderFeedback * ladder[3]) * 0.9f));
 
     for (size_t i = 0; i < 3; ++i)
     {
         ladder[i] = ladder[i] + ladderG * (u - ladder[i]);
-        u = ladderTanh (ladder[i]);
+        u = ladder_tanh::tanh (ladder[i]);
     }
 
     ladder[3] = ladder[3] + ladderG * (u - ladder[3]);
@@ -352,92 +287,190 @@ float Filter::applyFormant (float x) noexcept
 
 float Filter::shapeInput (float x) const noexcept
 {
-    x = boundInput (x);
-    const float y = (x + 0.022f * x * std::abs (x)) * 0.978f;
+    const float y = preShape (boundInput (x));
     return drive > 0.0f ? softClip (y) : y;
 }
 
-void Filter::processSamples (Filter* const* filters, float* x, int count) noexcept
+void Filter::shapeInputs (const float* input, float* shaped, int numSamples) const noexcept
 {
-    for (int start = 0; start < count; start += ladderLanes)
-    {
-        Filter* ladders[ladderLanes];
-        float* ladderSamples[ladderLanes];
-        int numLadders = 0;
+    for (int i = 0; i < numSamples; ++i)
+        shaped[i] = preShape (boundInput (input[i]));
 
-        for (int k = start; k < std::min (count, start + ladderLanes); ++k)
-        {
-            auto& f = *filters[k];
+    if (drive > 0.0f)
+        for (int i = 0; i < numSamples; ++i)
+            shaped[i] = softClip (shaped[i]);
+}
+
 #if defined(__SSE2__)
-            if (f.type == FilterType::LP24)
+namespace
+{
+// One pass of the lane kernel: a row of lane values per sample, one ladder per lane.
+struct LadderLaneBlock
+{
+    static constexpr int width = 32;
+
+    alignas (16) float input[laneChunk][width]; // the shaped input, overwritten by the output
+    alignas (16) float gain[laneChunk][width];  // the coefficient for the sample's cutoff
+    alignas (16) float stage[4][width];
+    alignas (16) float feedback[width];
+    alignas (16) float outputGain[width];
+};
+
+// Filter::applyLadder for the first 4 x `registers` lanes. The registers step side by side so their
+// long dependency chains overlap; the state stays in registers for the whole pass.
+template <int registers>
+void stepLadderLanes (LadderLaneBlock& lanes, int numSamples) noexcept
+{
+    using ladder_tanh::tanh;
+    __m128 stage[4][registers], feedback[registers], outputGain[registers];
+    for (int r = 0; r < registers; ++r)
+    {
+        for (int s = 0; s < 4; ++s)
+            stage[s][r] = _mm_load_ps (lanes.stage[s] + 4 * r);
+        feedback[r] = _mm_load_ps (lanes.feedback + 4 * r);
+        outputGain[r] = _mm_load_ps (lanes.outputGain + 4 * r);
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        __m128 u[registers], g[registers];
+        for (int r = 0; r < registers; ++r)
+        {
+            g[r] = _mm_load_ps (lanes.gain[i] + 4 * r);
+            const __m128 fed = _mm_sub_ps (_mm_load_ps (lanes.input[i] + 4 * r), _mm_mul_ps (feedback[r], stage[3][r]));
+            u[r] = tanh (tanh (_mm_mul_ps (fed, _mm_set1_ps (0.9f))));
+        }
+        for (int s = 0; s < 3; ++s)
+            for (int r = 0; r < registers; ++r)
             {
-                x[k] = f.shapeInput (x[k]);
-                f.ensureCutoffCoefficients();
-                ladders[numLadders] = &f;
-                ladderSamples[numLadders++] = x + k;
-                continue;
+                stage[s][r] = _mm_add_ps (stage[s][r], _mm_mul_ps (g[r], _mm_sub_ps (u[r], stage[s][r])));
+                u[r] = tanh (stage[s][r]);
             }
+        for (int r = 0; r < registers; ++r)
+        {
+            stage[3][r] = _mm_add_ps (stage[3][r], _mm_mul_ps (g[r], _mm_sub_ps (u[r], stage[3][r])));
+            _mm_store_ps (lanes.input[i] + 4 * r, _mm_mul_ps (stage[3][r], outputGain[r]));
+        }
+    }
+
+    for (int r = 0; r < registers; ++r)
+        for (int s = 0; s < 4; ++s)
+            _mm_store_ps (lanes.stage[s] + 4 * r, stage[s][r]);
+}
+
+template <int... counts>
+constexpr auto makeLadderKernels (std::integer_sequence<int, counts...>)
+{
+    return std::array<void (*) (LadderLaneBlock&, int) noexcept, sizeof...(counts)> { &stepLadderLanes<counts + 1>... };
+}
+
+// Kernel by register count: no more registers than the ladders fill.
+constexpr auto ladderKernels = makeLadderKernels (std::make_integer_sequence<int, LadderLaneBlock::width / 4> {});
+} // namespace
 #endif
-            x[k] = f.processSample (x[k]);
+
+void Filter::processBlocks (Filter* const* filters, float* const* buffers, const float* const* cutoffs, int count,
+                            int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    Filter* ladders[maxLadderLanes];
+    float* ladderBuffers[maxLadderLanes];
+    const float* ladderCutoffs[maxLadderLanes];
+    int numLadders = 0;
+
+    for (int k = 0; k < count; ++k)
+    {
+        if (filters[k]->type != FilterType::LP24)
+        {
+            filters[k]->processWithCutoffs (buffers[k], cutoffs[k], numSamples);
+            continue;
         }
 
-        if (numLadders > 0)
-            applyLadderLanes (ladders, ladderSamples, numLadders);
+        ladders[numLadders] = filters[k];
+        ladderBuffers[numLadders] = buffers[k];
+        ladderCutoffs[numLadders++] = cutoffs[k];
+        if (numLadders == maxLadderLanes)
+        {
+            processLadderLanes (ladders, ladderBuffers, ladderCutoffs, numLadders, numSamples);
+            numLadders = 0;
+        }
+    }
+
+    if (numLadders > 0)
+        processLadderLanes (ladders, ladderBuffers, ladderCutoffs, numLadders, numSamples);
+}
+
+void Filter::processWithCutoffs (float* data, const float* cutoffs, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        setCutoff (cutoffs[i]);
+        data[i] = processSample (data[i]);
     }
 }
 
-// applyLadder for up to ladderLanes filters at once, one per lane; unused lanes run on zeros.
-void Filter::applyLadderLanes (Filter* const* filters, float* const* y, int count) noexcept
+void Filter::prepareLadderInputs (const float* input, const float* cutoffs, int numSamples, float* shaped, float* gains,
+                                  int stride) noexcept
+{
+    float block[laneChunk];
+    shapeInputs (input, block, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        setCutoff (cutoffs[i]);
+        ensureCutoffCoefficients();
+        gains[i * stride] = ladderG;
+        shaped[i * stride] = block[i];
+    }
+}
+
+void Filter::processLadderLanes (Filter* const* filters, float* const* buffers, const float* const* cutoffs, int count,
+                                 int numSamples) noexcept
 {
 #if defined(__SSE2__)
-    static_assert (ladderLanes == 4 * ladderRegisters);
-    alignas (16) float g[ladderLanes], feedback[ladderLanes], input[ladderLanes];
-    alignas (16) float stages[4][ladderLanes];
-    for (int k = 0; k < ladderLanes; ++k)
-    {
-        const bool used = k < count;
-        const auto* f = used ? filters[k] : nullptr;
-        g[k] = used ? f->ladderG : 0.0f;
-        feedback[k] = used ? f->ladderFeedback : 0.0f;
-        input[k] = used ? *y[k] : 0.0f;
-        for (size_t i = 0; i < 4; ++i)
-            stages[i][k] = used ? f->ladder[i] : 0.0f;
-    }
+    static_assert (LadderLaneBlock::width == maxLadderLanes);
+    const int registers = (count + 3) / 4;
+    LadderLaneBlock lanes;
 
-    __m128 gain[ladderRegisters], stage[4][ladderRegisters], u[ladderRegisters];
-    for (int r = 0; r < ladderRegisters; ++r)
+    // Lanes without a ladder run on zeros, which keeps them at zero.
+    for (int k = count; k < 4 * registers; ++k)
     {
-        gain[r] = _mm_load_ps (g + 4 * r);
-        for (size_t i = 0; i < 4; ++i)
-            stage[i][r] = _mm_load_ps (stages[i] + 4 * r);
-        const __m128 fed = _mm_sub_ps (_mm_load_ps (input + 4 * r), _mm_mul_ps (_mm_load_ps (feedback + 4 * r), stage[3][r]));
-        u[r] = _mm_mul_ps (fed, _mm_set1_ps (0.9f));
+        for (int i = 0; i < laneChunk; ++i)
+            lanes.input[i][k] = lanes.gain[i][k] = 0.0f;
+        for (auto& stage : lanes.stage)
+            stage[k] = 0.0f;
+        lanes.feedback[k] = lanes.outputGain[k] = 0.0f;
     }
-
-    ladderTanhLanes (u);
-    ladderTanhLanes (u);
-    for (size_t i = 0; i < 3; ++i)
-    {
-        for (int r = 0; r < ladderRegisters; ++r)
-            u[r] = stage[i][r] = _mm_add_ps (stage[i][r], _mm_mul_ps (gain[r], _mm_sub_ps (u[r], stage[i][r])));
-        ladderTanhLanes (u);
-    }
-    for (int r = 0; r < ladderRegisters; ++r)
-        stage[3][r] = _mm_add_ps (stage[3][r], _mm_mul_ps (gain[r], _mm_sub_ps (u[r], stage[3][r])));
-
-    for (size_t i = 0; i < 4; ++i)
-        for (int r = 0; r < ladderRegisters; ++r)
-            _mm_store_ps (stages[i] + 4 * r, stage[i][r]);
     for (int k = 0; k < count; ++k)
     {
-        auto& f = *filters[k];
-        for (size_t i = 0; i < 4; ++i)
-            f.ladder[i] = stages[i][k];
-        *y[k] = f.ladder[3] * f.ladderOutputGain;
+        const auto& f = *filters[k];
+        for (size_t s = 0; s < 4; ++s)
+            lanes.stage[s][k] = f.ladder[s];
+        lanes.feedback[k] = f.ladderFeedback;
+        lanes.outputGain[k] = f.ladderOutputGain;
     }
+
+    for (int start = 0; start < numSamples; start += laneChunk)
+    {
+        const int n = std::min (laneChunk, numSamples - start);
+        for (int k = 0; k < count; ++k)
+            filters[k]->prepareLadderInputs (buffers[k] + start, cutoffs[k] + start, n, &lanes.input[0][k],
+                                             &lanes.gain[0][k], LadderLaneBlock::width);
+
+        ladderKernels[static_cast<size_t> (registers - 1)](lanes, n);
+
+        for (int k = 0; k < count; ++k)
+            for (int i = 0; i < n; ++i)
+                buffers[k][start + i] = lanes.input[i][k];
+    }
+
+    for (int k = 0; k < count; ++k)
+        for (size_t s = 0; s < 4; ++s)
+            filters[k]->ladder[s] = lanes.stage[s][k];
 #else
     for (int k = 0; k < count; ++k)
-        *y[k] = filters[k]->applyLadder (*y[k]);
+        filters[k]->processWithCutoffs (buffers[k], cutoffs[k], numSamples);
 #endif
 }
 

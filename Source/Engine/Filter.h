@@ -51,9 +51,12 @@ public:
     float processSample (float x) noexcept;
     void processBlock (float* data, int numSamples) noexcept;
 
-    // One sample through each of `count` filters (x[k] through *filters[k], in place), exactly as
-    // processSample calls would give; filters running the ladder share SIMD lanes, sixteen at a time.
-    static void processSamples (Filter* const* filters, float* x, int count) noexcept;
+    // numSamples samples through each of `count` filters in place (buffers[k] through *filters[k], with
+    // setCutoff (cutoffs[k][i]) before sample i), exactly as setCutoff and processSample calls would give.
+    // Filters running the ladder share SIMD lanes, up to maxLadderLanes at a time.
+    static void processBlocks (Filter* const* filters, float* const* buffers, const float* const* cutoffs, int count,
+                               int numSamples) noexcept;
+    static constexpr int maxLadderLanes = 32;
 
     float softClip (float x) const noexcept;
     float applySVF (float x, SVFState& s, bool lowpass) const noexcept;
@@ -74,8 +77,14 @@ private:
 
     static SVFOutputs stepSVF (float input, SVFState& s, const SVFCoefficients& c) noexcept;
     float shapeInput (float x) const noexcept;
-    static constexpr int ladderLanes = 16;
-    static void applyLadderLanes (Filter* const* filters, float* const* y, int count) noexcept;
+    void shapeInputs (const float* input, float* shaped, int numSamples) const noexcept;
+    void processWithCutoffs (float* data, const float* cutoffs, int numSamples) noexcept;
+    static void processLadderLanes (Filter* const* filters, float* const* buffers, const float* const* cutoffs,
+                                    int count, int numSamples) noexcept;
+    // The ladder's per-sample inputs for one lane, at most one kernel pass long: the shaped input and the
+    // coefficient for the sample's cutoff.
+    void prepareLadderInputs (const float* input, const float* cutoffs, int numSamples, float* shaped, float* gains,
+                              int stride) noexcept;
     void saturate (SVFState& s) const noexcept;
 
     void updateResonanceTerms() noexcept;

@@ -1,6 +1,8 @@
 #include "LFO.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -178,10 +180,65 @@ void LFO::skipSample() noexcept
         fadeCounter += 1.0f;
 }
 
+void LFO::skipSamples (int count) noexcept
+{
+    // Smooth random glides on every sample, so it takes its samples one at a time.
+    if (shape == LFOShape::SmoothRand)
+    {
+        for (int i = 0; i < count; ++i)
+            skipSample();
+        return;
+    }
+
+    int done = 0;
+    while (done < count && running)
+    {
+        const int jumped = jumpWithinBinade (count - done);
+        if (jumped == 0)
+        {
+            advancePhase();
+            ++done;
+        }
+        done += jumped;
+    }
+
+    // The counter holds whole numbers; adding 1 stops changing it at 2^24.
+    if (fadeSamples > 0.0f)
+        fadeCounter = static_cast<float> (std::min (static_cast<double> (fadeCounter) + done, 16777216.0));
+}
+
+// While the phase stays below the next power of two every addition of the increment rounds to the
+// same step on the same grid, so those additions can be taken at once with exactly the result of
+// one at a time. Wraps, and phases outside the cycle, are left to single steps. Returns how many
+// additions were taken.
+int LFO::jumpWithinBinade (int maxSteps) noexcept
+{
+    const bool inCycle = phase >= std::numeric_limits<float>::min() && phase < 1.0f;
+    if (maxSteps < 2 || ! inCycle || ! (phaseIncrement > 0.0f))
+        return 0;
+
+    int exponent = 0;
+    std::frexp (phase, &exponent);
+    const float top = std::ldexp (1.0f, exponent);
+
+    // Both differences are exact. A tie rounds to even, which can make the first step differ from
+    // the rest; once two steps agree every later one does.
+    const float next = phase + phaseIncrement;
+    const float step = next - phase;
+    if (! (next < top) || (next + phaseIncrement) - next != step)
+        return 0;
+
+    if (step == 0.0f)
+        return maxSteps; // too small an increment to move this phase at all
+
+    const double stepsBelowTop = std::ceil ((static_cast<double> (top) - phase) / step) - 1.0;
+    const int steps = static_cast<int> (std::min (stepsBelowTop, static_cast<double> (maxSteps)));
+    phase += static_cast<float> (steps) * step;
+    return steps;
+}
+
 float LFO::processBlock (int numSamples) noexcept
 {
-    for (int i = 1; i < numSamples; ++i)
-        skipSample();
-
+    skipSamples (numSamples - 1);
     return getNextSample();
 }

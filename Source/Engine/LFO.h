@@ -59,6 +59,8 @@ private:
     void advancePhase() noexcept;
     float nextFadeGain() noexcept;
     void skipSample() noexcept;
+    void skipSamples (int count) noexcept;
+    int jumpWithinBinade (int maxSteps) noexcept;
     void setIncrement (float frequency) noexcept;
     void clearSmoothRand() noexcept { smoothValue = smoothTarget = 0.0f; }
 

@@ -43,13 +43,8 @@ public:
     // The per-sample pass, in sweeps with the same arithmetic per sample as one loop: control
     // values and filter input first, then the filters sample by sample, then the output.
     void prepareSamples (const SampleFactors& factors, int numSamples);
-    // Sets both filters to the cutoff of sample `index`; the manager then steps the filters.
-    void setSampleCutoff (int index) noexcept
-    {
-        const float cutoff = cutoffValues[static_cast<size_t> (index)];
-        filterL.setCutoff (cutoff);
-        filterR.setCutoff (cutoff);
-    }
+    // The cutoff of each sample of the block, for the manager to step both filters with.
+    const float* sampleCutoffs() const noexcept { return cutoffValues.data(); }
     void addOutput (const SampleFactors& factors, float* left, float* right, int numSamples);
 
     static float softClip (float x) noexcept;

@@ -431,28 +431,20 @@ void VoiceManager::runFilters (Voice* const* rendering, size_t count, int numSam
     if (count == 0)
         return;
 
-    std::array<Filter*, 2 * numVoices> filters;
-    std::array<float*, 2 * numVoices> buffers;
+    std::array<Filter*, 2 * numVoices> filters {};
+    std::array<float*, 2 * numVoices> buffers {};
+    std::array<const float*, 2 * numVoices> cutoffs {};
     for (size_t k = 0; k < count; ++k)
     {
-        filters[2 * k] = &rendering[k]->filterL;
-        filters[2 * k + 1] = &rendering[k]->filterR;
-        buffers[2 * k] = rendering[k]->filterBufferL.data();
-        buffers[2 * k + 1] = rendering[k]->filterBufferR.data();
+        auto& voice = *rendering[k];
+        filters[2 * k] = &voice.filterL;
+        filters[2 * k + 1] = &voice.filterR;
+        buffers[2 * k] = voice.filterBufferL.data();
+        buffers[2 * k + 1] = voice.filterBufferR.data();
+        cutoffs[2 * k] = cutoffs[2 * k + 1] = voice.sampleCutoffs();
     }
 
-    const size_t channels = 2 * count;
-    std::array<float, 2 * numVoices> samples;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        for (size_t k = 0; k < count; ++k)
-            rendering[k]->setSampleCutoff (i);
-        for (size_t c = 0; c < channels; ++c)
-            samples[c] = buffers[c][i];
-        Filter::processSamples (filters.data(), samples.data(), static_cast<int> (channels));
-        for (size_t c = 0; c < channels; ++c)
-            buffers[c][i] = samples[c];
-    }
+    Filter::processBlocks (filters.data(), buffers.data(), cutoffs.data(), static_cast<int> (2 * count), numSamples);
 }
 
 void VoiceManager::finishVoiceBlock (Voice& voice)

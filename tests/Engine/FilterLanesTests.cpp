@@ -9,7 +9,7 @@
 namespace
 {
 // Stepping filters together must give bit for bit what each gives alone, whatever the settings,
-// the number of filters and the mix of types among them.
+// the number of filters, the block length and the mix of types among them.
 TEST (FilterLanes, MatchEachFilterStepAloneExactly)
 {
     std::mt19937 rng (77);
@@ -21,8 +21,8 @@ TEST (FilterLanes, MatchEachFilterStepAloneExactly)
         std::vector<int> types; // cycled over the filters
     };
     const Case cases[] = {
-        { 1, { 1 } }, { 2, { 1 } }, { 5, { 1 } }, { 16, { 1 } }, { 20, { 1 } }, { 5, { 1, 0, 1, 6, 1 } },
-        { 19, { 1, 1, 0 } },
+        { 1, { 1 } }, { 2, { 1 } }, { 5, { 1 } }, { 16, { 1 } }, { 20, { 1 } }, { 32, { 1 } }, { 37, { 1 } },
+        { 5, { 1, 0, 1, 6, 1 } }, { 19, { 1, 1, 0 } },
         { 4, { 0, 2, 3, 4 } }, { 4, { 5, 6, 7, 9 } },
     };
 
@@ -42,33 +42,48 @@ TEST (FilterLanes, MatchEachFilterStepAloneExactly)
             for (auto& f : together)
                 lanes.push_back (f.get());
 
-            for (int i = 0; i < 3000; ++i)
+            // Blocks of every length up to past the kernel's pass, with a new cutoff on every sample.
+            std::uniform_int_distribution<int> blockLength (1, 80);
+            for (int done = 0; done < 3000;)
             {
-                for (int k = 0; k < c.count; ++k)
+                const int n = blockLength (rng);
+                std::vector<std::vector<float>> blocks (together.size()), expected (together.size()), cutoffs (together.size());
+                for (size_t k = 0; k < together.size(); ++k)
                 {
-                    const float cutoff = 20.0f + 19980.0f * unit (rng) * unit (rng);
-                    const float resonance = i % 500 == 0 ? unit (rng) : -1.0f;
+                    const float resonance = unit (rng) < 0.2f ? unit (rng) : -1.0f;
                     const float drive = unit (rng) < 0.5f ? 0.0f : unit (rng);
-                    for (auto* f : { together[static_cast<size_t> (k)].get(), alone[static_cast<size_t> (k)].get() })
-                    {
-                        f->setCutoff (cutoff);
+                    for (auto* f : { together[k].get(), alone[k].get() })
                         if (resonance >= 0.0f)
                         {
                             f->setResonance (resonance);
                             f->setDrive (drive);
                         }
+
+                    for (int i = 0; i < n; ++i)
+                    {
+                        // Held cutoffs as well as moving ones: both paths must skip unchanged values alike.
+                        const float cutoff = i > 0 && unit (rng) < 0.5f ? cutoffs[k].back()
+                                                                        : 20.0f + 19980.0f * unit (rng) * unit (rng);
+                        cutoffs[k].push_back (cutoff);
+                        blocks[k].push_back (scale * (2.0f * unit (rng) - 1.0f));
+                        alone[k]->setCutoff (cutoff);
+                        expected[k].push_back (alone[k]->processSample (blocks[k].back()));
                     }
                 }
 
-                std::vector<float> x (static_cast<size_t> (c.count)), expected (x.size());
-                for (size_t k = 0; k < x.size(); ++k)
+                std::vector<float*> buffers;
+                std::vector<const float*> cutoffPointers;
+                for (size_t k = 0; k < together.size(); ++k)
                 {
-                    x[k] = scale * (2.0f * unit (rng) - 1.0f);
-                    expected[k] = alone[k]->processSample (x[k]);
+                    buffers.push_back (blocks[k].data());
+                    cutoffPointers.push_back (cutoffs[k].data());
                 }
-                Filter::processSamples (lanes.data(), x.data(), c.count);
-                for (size_t k = 0; k < x.size(); ++k)
-                    ASSERT_EQ (x[k], expected[k]) << "filter " << k << ", sample " << i;
+                Filter::processBlocks (lanes.data(), buffers.data(), cutoffPointers.data(), c.count, n);
+                for (size_t k = 0; k < together.size(); ++k)
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ (blocks[k][static_cast<size_t> (i)], expected[k][static_cast<size_t> (i)])
+                            << "filter " << k << ", sample " << done + i;
+                done += n;
             }
         }
     }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace
@@ -255,6 +256,55 @@ TEST (LFOBlock, ProcessBlockReturnsTheLastOfNSamples)
             ASSERT_EQ (a.processBlock (n), expected) << "shape " << static_cast<int> (shape) << ", n " << n;
         }
     }
+}
+
+// A block jumps the phase ahead in one go where single steps would all round alike; it must land
+// exactly where the single steps do, over many wraps, whatever the rate, offset, trigger and fade.
+TEST (LFOBlock, LongBlocksMatchSingleSamplesBitForBit)
+{
+    struct Case
+    {
+        float rate, offsetDegrees, fadeSeconds;
+        LFOTriggerMode mode;
+    };
+    const Case cases[] = {
+        { 1.0f, 0.0f, 0.0f, LFOTriggerMode::Free },         { 3.3f, 90.0f, 0.01f, LFOTriggerMode::Retrig },
+        { 0.05f, 359.99f, 1.0f, LFOTriggerMode::Free },     { 17.77f, 12.5f, 0.0f, LFOTriggerMode::OneShot },
+        { 440.0f, 0.0f, 0.0f, LFOTriggerMode::Retrig },     { 1.0e-4f, 180.0f, 0.0f, LFOTriggerMode::Free },
+        { 1.0e-9f, 45.0f, 0.0f, LFOTriggerMode::Free },     { 12000.0f, 720.0f, 0.002f, LFOTriggerMode::Retrig },
+        { 47999.0f, -45.0f, 0.0f, LFOTriggerMode::Free },   { 70000.0f, 30.0f, 0.0f, LFOTriggerMode::Free },
+        { -3.0f, 10.0f, 0.0f, LFOTriggerMode::Free },       { 0.0f, 200.0f, 0.5f, LFOTriggerMode::Retrig },
+        { 6.0f, 1.0e-30f, 0.0f, LFOTriggerMode::OneShot },  { 2.0f, 0.0f, 400.0f, LFOTriggerMode::Free },
+    };
+    std::mt19937 rng (21);
+    std::uniform_int_distribution<int> blockLength (1, 700);
+
+    for (const auto& c : cases)
+        for (const auto shape : { LFOShape::Sine, LFOShape::Saw, LFOShape::Square })
+        {
+            SCOPED_TRACE (testing::Message() << "rate " << c.rate << ", offset " << c.offsetDegrees << ", shape "
+                                             << static_cast<int> (shape));
+            LFO blocks = makeLFO (shape, c.rate, 48000.0, c.mode), single = makeLFO (shape, c.rate, 48000.0, c.mode);
+            for (auto* lfo : { &blocks, &single })
+            {
+                lfo->setPhaseOffset (c.offsetDegrees);
+                lfo->setFadeIn (c.fadeSeconds);
+                lfo->reset();
+            }
+
+            for (int b = 0; b < 400; ++b)
+            {
+                if (b % 97 == 50)
+                    for (auto* lfo : { &blocks, &single })
+                        lfo->noteOn();
+
+                const int n = blockLength (rng);
+                float expected = 0.0f;
+                for (int i = 0; i < n; ++i)
+                    expected = single.getNextSample();
+                ASSERT_EQ (blocks.processBlock (n), expected) << "block " << b << " of " << n;
+            }
+        }
 }
 
 TEST (LFOBounds, FiniteOutputForExtremeSettings)
