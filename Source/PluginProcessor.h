@@ -2,10 +2,23 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "Effects/Chorus.h"
+#include "Effects/Delay.h"
+#include "Effects/Distortion.h"
+#include "Effects/Reverb.h"
+#include "Engine/ModMatrix.h"
 #include "Engine/SynthParamSnapshot.h"
+#include "Engine/VoiceManager.h"
+#include "Engine/WavetableBank.h"
+#include "Presets/PresetManager.h"
+#include "Processor/MidiLearnTarget.h"
+#include "Processor/MidiMappingTable.h"
+#include "Processor/ParameterIndex.h"
 
 #include <array>
 #include <atomic>
+#include <utility>
+#include <vector>
 
 class OstrelWaveAudioProcessor : public juce::AudioProcessor
 {
@@ -43,7 +56,39 @@ public:
     // Fills the engine's per-block record from the cached raw values; reads only.
     SynthParamSnapshot buildSnapshot() const;
 
+    // Sets the parameter mapped to a controller (0..127) to a normalised value and tells the host. Audio thread.
+    void applyMidiCC (int controller, float normalisedValue);
+
+    // Learn mode on or off (message thread); switching it off drops a waiting target.
+    void setMidiLearnActive (bool shouldBeActive);
+
+    // The engine, read-only, for displays and tests.
+    const VoiceManager& getVoiceManager() const noexcept { return voiceManager; }
+    double getHostBpm() const noexcept { return hostBpm; }
+    float getModWheel() const noexcept { return modWheel; }
+    float getAftertouch() const noexcept { return aftertouch; }
+
     juce::AudioProcessorValueTreeState apvts;
+    PresetManager presetManager;
+
+    // Shared with the editor; see tickAutoPlay.
+    std::atomic<bool> autoPlayEnabled { false };
+    std::atomic<int> autoPlayNote { -1 };
+    // Set by the editor when auto-play is switched off; the audio thread releases every voice at its next block.
+    std::atomic<bool> allNotesOffRequested { false };
+
+    // MIDI learn. The editor writes the flag and the target and reads the table; the audio thread takes the
+    // target and reads the table, all without locks.
+    std::atomic<bool> midiLearnActive { false };
+
+private:
+    const ParameterIndex parameterIndex; // declared before the learn state, which refers to it
+
+public:
+    MidiLearnTarget midiLearnTarget { parameterIndex };
+    MidiMappingTable midiMappings { parameterIndex };
+
+    WavetableBank wavetableBank;
 
 private:
     using RawValue = std::atomic<float>*;
@@ -54,9 +99,38 @@ private:
 
     void cacheParamPointers();
 
+    void updateHostTempo();
+    void applyVoiceSettings();
+    void handleMidi (const juce::MidiBuffer& midi);
+    void handleMidiMessage (const juce::MidiMessage& message);
+    void handleController (int controller, int value);
+    void learnController (int controller);
+    void postLearnRepaint();
+    void tickAutoPlay (int numSamples);
+    void releaseAutoPlayNote();
+    void updateMatrixSlots();
+    void updateFXFromParams();
+    void render (juce::AudioBuffer<float>& buffer);
+    using SavedValues = std::vector<std::pair<juce::RangedAudioParameter*, float>>;
+    SavedValues savedValuesIn (const juce::ValueTree& state) const;
+    void settleRestoredValues (const SavedValues& saved);
+    void writeValuesIntoTree();
+
+    ModMatrix modMatrix;
+    VoiceManager voiceManager;
+    Distortion distortion;
+    Chorus chorus;
+    Delay delay;
+    RQReverb reverb;
+
     double hostBpm = 120.0;
     float modWheel = 0.0f;
     float aftertouch = 0.0f;
+    float pitchBendRange = 2.0f;
+    int autoPlaySampleCounter = 0;
+    int autoPlayStep = 0;
+    double preparedSampleRate = 44100.0; // the rate given to prepareToPlay, which every host passes there
+    int preparedBlockSize = 0;           // 0 until prepareToPlay
 
     // Raw-value pointers, in layout order; the matrix slots are regrouped by kind.
     OscParams osc1Params, osc2Params;
@@ -73,5 +147,10 @@ private:
     RawValue fx3Type {}, fx3Param1 {}, fx3Param2 {}, fx3Param3 {}, fx3Sync {};
     RawValue fx4Param1 {}, fx4Param2 {}, fx4Param3 {}, fx4Param4 {};
 
+    // Guards the repaint posted after a learn assignment. Made here, on the message thread: the framework
+    // creates a weak reference's shared state lazily, and that must never happen first on the audio thread.
+    juce::WeakReference<OstrelWaveAudioProcessor> selfReference;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (OstrelWaveAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OstrelWaveAudioProcessor)
 };

@@ -1,7 +1,7 @@
 #include "AudioMetrics.h"
 
-
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 
@@ -45,7 +45,22 @@ void fft (std::vector<std::complex<double>>& a)
     }
 }
 
-// Magnitude spectrum of the mid signal, averaged over Hann-windowed frames.
+void addFramePower (const StereoRender& r, int start, std::vector<std::complex<double>>& frame, std::vector<double>& power)
+{
+    const int size = static_cast<int> (frame.size());
+    for (int i = 0; i < size; ++i)
+    {
+        const double w = 0.5 - 0.5 * std::cos (2.0 * M_PI * i / (size - 1));
+        const int idx = start + i;
+        const bool inside = idx >= 0 && idx < r.numSamples();
+        frame[static_cast<size_t> (i)] = inside ? w * 0.5 * (r.left[static_cast<size_t> (idx)] + r.right[static_cast<size_t> (idx)]) : 0.0;
+    }
+    fft (frame);
+    for (size_t k = 0; k < power.size(); ++k)
+        power[k] += std::norm (frame[k]);
+}
+
+// Power spectrum of the mid signal, summed over half-overlapping Hann-windowed frames.
 std::vector<double> averageSpectrum (const StereoRender& r, double from, double to, int order)
 {
     const int size = 1 << order;
@@ -54,20 +69,18 @@ std::vector<double> averageSpectrum (const StereoRender& r, double from, double 
     const int start = toSample (r, from), end = toSample (r, to);
 
     for (int pos = start; pos + size <= end; pos += size / 2)
-    {
-        for (int i = 0; i < size; ++i)
-        {
-            const double w = 0.5 - 0.5 * std::cos (2.0 * M_PI * i / (size - 1));
-            const auto idx = static_cast<size_t> (pos + i);
-            frame[static_cast<size_t> (i)] = w * 0.5 * (r.left[idx] + r.right[idx]);
-        }
-        fft (frame);
-        for (size_t k = 0; k < power.size(); ++k)
-            power[k] += std::norm (frame[k]);
-    }
+        addFramePower (r, pos, frame, power);
     return power;
 }
 } // namespace
+
+std::vector<double> framePowerSpectrum (const StereoRender& r, int startSample, int order)
+{
+    std::vector<double> power (static_cast<size_t> (1 << (order - 1)), 0.0);
+    std::vector<std::complex<double>> frame (static_cast<size_t> (1 << order));
+    addFramePower (r, startSample, frame, power);
+    return power;
+}
 
 bool allFiniteAndNormal (const StereoRender& r)
 {
@@ -77,30 +90,39 @@ bool allFiniteAndNormal (const StereoRender& r)
 
 double truePeakDb (const StereoRender& r)
 {
-    // 4x oversampling with a windowed-sinc interpolator is close enough to a broadcast true-peak meter.
+    // 4x oversampling with a Hann-windowed sinc interpolator, close to a broadcast true-peak meter. An
+    // inter-sample peak stays within a few dB of its neighbours, so only the spans next to a sample within 6 dB
+    // of the sample peak are interpolated.
     constexpr int factor = 4, taps = 16;
-    double peak = 0.0;
+    std::array<std::array<double, 2 * taps>, factor> kernel {};
+    for (int phase = 1; phase < factor; ++phase)
+        for (int k = -taps + 1; k <= taps; ++k)
+        {
+            const double d = k - static_cast<double> (phase) / factor;
+            kernel[static_cast<size_t> (phase)][static_cast<size_t> (k + taps - 1)]
+                = std::sin (M_PI * d) / (M_PI * d) * (0.5 + 0.5 * std::cos (M_PI * d / taps));
+        }
+
+    double samplePeak = 0.0;
+    for (const auto* channel : { &r.left, &r.right })
+        for (const auto v : *channel)
+            samplePeak = std::max (samplePeak, static_cast<double> (std::abs (v)));
+
+    double peak = samplePeak;
+    const double worthInterpolating = 0.5 * samplePeak;
     for (const auto* channel : { &r.left, &r.right })
     {
         const auto& x = *channel;
         const int n = static_cast<int> (x.size());
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i + 1 < n; ++i)
         {
-            peak = std::max (peak, static_cast<double> (std::abs (x[static_cast<size_t> (i)])));
+            if (std::max (std::abs (x[static_cast<size_t> (i)]), std::abs (x[static_cast<size_t> (i + 1)])) < worthInterpolating)
+                continue;
             for (int phase = 1; phase < factor; ++phase)
             {
-                const double t = static_cast<double> (phase) / factor;
                 double acc = 0.0;
-                for (int k = -taps + 1; k <= taps; ++k)
-                {
-                    const int idx = i + k;
-                    if (idx < 0 || idx >= n)
-                        continue;
-                    const double d = k - t;
-                    const double sinc = std::sin (M_PI * d) / (M_PI * d);
-                    const double window = 0.5 + 0.5 * std::cos (M_PI * d / taps);
-                    acc += x[static_cast<size_t> (idx)] * sinc * window;
-                }
+                for (int k = std::max (-taps + 1, -i); k <= taps && i + k < n; ++k)
+                    acc += x[static_cast<size_t> (i + k)] * kernel[static_cast<size_t> (phase)][static_cast<size_t> (k + taps - 1)];
                 peak = std::max (peak, std::abs (acc));
             }
         }

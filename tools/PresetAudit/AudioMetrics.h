@@ -21,6 +21,9 @@ double energyFractionBelow (const StereoRender&, double hz, double fromSeconds, 
 double stereoWidth (const StereoRender&);         // side RMS / mid RMS
 bool allFiniteAndNormal (const StereoRender&);
 
+// Power spectrum of one Hann-windowed frame of 2^order samples of the mid signal (zeros outside the render).
+std::vector<double> framePowerSpectrum (const StereoRender&, int startSample, int order);
+
 // Short-time RMS envelope in dB, one value per `hopSeconds`.
 std::vector<double> envelopeDb (const StereoRender&, double hopSeconds);
 } // namespace audit

@@ -1,7 +1,8 @@
 // Plays every factory preset through the processor with a phrase suited to its category, measures the result,
 // writes a report (and optionally the renders) and a thumbnail sheet, and fails when a preset breaks a rule.
-// Usage: OstrelWavePresetAudit --out <folder> [--wav]
+// Usage: OstrelWavePresetAudit [--out <folder>] [--wav] [--jobs <n>]
 #include "AudioMetrics.h"
+#include "AuditPhrase.h"
 #include "ThumbnailSheet.h"
 
 #include "PluginProcessor.h"
@@ -9,75 +10,38 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <iostream>
+#include <map>
+#include <thread>
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
+constexpr int expectedPresets = 109;
 
-struct NoteEvent
+struct Result
 {
-    double seconds;
-    int note;
-    bool on;
+    juce::String name, category, subCategory;
+    audit::StereoRender render;
+    juce::Image picture;
+    double peakDb = 0, loudnessDb = 0, centroidHz = 0, lowFraction = 0, width = 0, sustainDb = 0;
+    double worstDecayDb = 0; // least fall (dB) reached within the decay window over the hits; plucks and stabs
+    bool finite = true;
+    juce::StringArray problems;
+
+    bool isShort() const { return category == "PLUCK" || category == "STAB"; }
 };
 
-struct Phrase
+juce::MidiMessage toMidi (const AuditPhrase::NoteEvent& e)
 {
-    std::vector<NoteEvent> events;
-    double lengthSeconds;
-    std::vector<double> hitTimes; // note-ons whose decay is measured (plucks and stabs)
-};
-
-constexpr double decayWindowSeconds = 1.0; // a pluck or stab must fall 30 dB within this long of its note-on
-
-Phrase phraseFor (const juce::String& category)
-{
-    Phrase p;
-    const auto hold = [&p] (std::initializer_list<int> notes, double on, double off)
-    {
-        for (const auto n : notes)
-        {
-            p.events.push_back ({ on, n, true });
-            p.events.push_back ({ off, n, false });
-        }
-    };
-
-    if (category == "BASS")
-    {
-        hold ({ 36 }, 0.0, 1.5);
-        p.lengthSeconds = 2.5;
-    }
-    else if (category == "LEAD")
-    {
-        const int line[] { 60, 62, 64, 67, 64, 72 };
-        for (int i = 0; i < 6; ++i)
-            hold ({ line[i] }, 0.3 * i, 0.3 * i + 0.28);
-        p.lengthSeconds = 3.0;
-    }
-    else if (category == "PAD")
-    {
-        hold ({ 48, 55, 60, 64 }, 0.0, 4.0);
-        p.lengthSeconds = 6.0;
-    }
-    else // PLUCK and STAB: repeated short notes
-    {
-        for (int i = 0; i < 3; ++i)
-        {
-            if (category == "STAB")
-                hold ({ 60, 63, 67 }, 1.0 * i, 1.0 * i + 0.12);
-            else
-                hold ({ 60 }, 1.0 * i, 1.0 * i + 0.12);
-            p.hitTimes.push_back (1.0 * i);
-        }
-        p.lengthSeconds = 3.5;
-    }
-    std::stable_sort (p.events.begin(), p.events.end(), [] (const NoteEvent& a, const NoteEvent& b) { return a.seconds < b.seconds; });
-    return p;
+    return e.on ? juce::MidiMessage::noteOn (1, e.note, static_cast<juce::uint8> (AuditPhrase::velocity))
+                : juce::MidiMessage::noteOff (1, e.note);
 }
 
-audit::StereoRender renderPreset (int presetIndex, const Phrase& phrase)
+audit::StereoRender renderPreset (int presetIndex, const AuditPhrase& phrase)
 {
     OstrelWaveAudioProcessor processor;
     processor.setPlayConfigDetails (0, 2, sampleRate, blockSize);
@@ -87,6 +51,8 @@ audit::StereoRender renderPreset (int presetIndex, const Phrase& phrase)
     audit::StereoRender render;
     render.sampleRate = sampleRate;
     const int total = static_cast<int> (phrase.lengthSeconds * sampleRate);
+    render.left.reserve (static_cast<size_t> (total));
+    render.right.reserve (static_cast<size_t> (total));
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     size_t nextEvent = 0;
@@ -96,12 +62,8 @@ audit::StereoRender renderPreset (int presetIndex, const Phrase& phrase)
         const int n = std::min (blockSize, total - start);
         midi.clear();
         while (nextEvent < phrase.events.size() && phrase.events[nextEvent].seconds * sampleRate < start + n)
-        {
-            const auto& e = phrase.events[nextEvent++];
-            midi.addEvent (e.on ? juce::MidiMessage::noteOn (1, e.note, static_cast<juce::uint8> (100))
-                                : juce::MidiMessage::noteOff (1, e.note),
-                           0);
-        }
+            midi.addEvent (toMidi (phrase.events[nextEvent++]), 0);
+
         buffer.setSize (2, n, false, false, true);
         processor.processBlock (buffer, midi);
         render.left.insert (render.left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
@@ -110,46 +72,37 @@ audit::StereoRender renderPreset (int presetIndex, const Phrase& phrase)
     return render;
 }
 
-struct Result
-{
-    juce::String name, category, subCategory;
-    audit::StereoRender render;
-    double peakDb = 0, loudnessDb = 0, centroidHz = 0, lowFraction = 0, width = 0, sustainDb = 0;
-    double worstDecayDb = 0; // least fall (dB) reached within the decay window over the hits; plucks and stabs
-    bool finite = true;
-    juce::StringArray problems;
-};
-
 // How far the level falls within the decay window after each hit; returns the smallest fall.
 double smallestFallWithinWindow (const audit::StereoRender& render, const std::vector<double>& hits)
 {
     constexpr double hop = 0.01;
+    constexpr size_t attackSearch = 15; // the loudest 10 ms within 150 ms of the note-on is the hit's peak
     const auto env = audit::envelopeDb (render, hop);
     double smallest = 1.0e9;
     for (const auto t0 : hits)
     {
         const auto first = static_cast<size_t> (t0 / hop);
-        const auto last = std::min (env.size(), static_cast<size_t> ((t0 + decayWindowSeconds) / hop));
+        const auto last = std::min (env.size(), static_cast<size_t> ((t0 + AuditPhrase::decayWindowSeconds) / hop));
         if (first >= last)
             continue;
-        const auto peakIt = std::max_element (env.begin() + static_cast<long> (first), env.begin() + static_cast<long> (std::min (last, first + 15)));
+        const auto begin = env.begin() + static_cast<long> (first);
+        const auto peakIt = std::max_element (begin, env.begin() + static_cast<long> (std::min (last, first + attackSearch)));
         const double lowest = *std::min_element (peakIt, env.begin() + static_cast<long> (last));
         smallest = std::min (smallest, *peakIt - lowest);
     }
     return smallest;
 }
 
-void measure (Result& r, const Phrase& phrase)
+void measure (Result& r, const AuditPhrase& phrase)
 {
     const auto& x = r.render;
     r.finite = audit::allFiniteAndNormal (x);
     r.peakDb = audit::truePeakDb (x);
     r.loudnessDb = audit::gatedLoudnessDb (x);
     r.width = audit::stereoWidth (x);
-    const double soundEnd = phrase.events.empty() ? x.numSamples() / sampleRate : phrase.events.back().seconds;
-    r.centroidHz = audit::spectralCentroidHz (x, 0.0, soundEnd);
-    r.lowFraction = audit::energyFractionBelow (x, 300.0, 0.05, soundEnd);
-    r.sustainDb = audit::rmsDb (x, 2.0, 2.5);
+    r.centroidHz = audit::spectralCentroidHz (x, 0.0, phrase.soundEndSeconds);
+    r.lowFraction = audit::energyFractionBelow (x, 300.0, 0.05, phrase.soundEndSeconds);
+    r.sustainDb = audit::rmsDb (x, AuditPhrase::padCheckSeconds, AuditPhrase::padCheckSeconds + 0.5);
     if (! phrase.hitTimes.empty())
         r.worstDecayDb = smallestFallWithinWindow (x, phrase.hitTimes);
 }
@@ -164,12 +117,13 @@ void judge (Result& r, double medianLoudness)
         r.problems.add ("true peak " + juce::String (r.peakDb, 1) + " dBFS outside -12..-0.5");
     if (std::abs (r.loudnessDb - medianLoudness) > 6.0)
         r.problems.add ("loudness " + juce::String (r.loudnessDb - medianLoudness, 1) + " dB from the bank median");
-    if ((r.category == "PLUCK" || r.category == "STAB") && r.worstDecayDb < 30.0)
-        r.problems.add ("falls only " + juce::String (r.worstDecayDb, 1) + " dB within " + juce::String (decayWindowSeconds, 1) + " s");
+    if (r.isShort() && r.worstDecayDb < 30.0)
+        r.problems.add ("falls only " + juce::String (r.worstDecayDb, 1) + " dB within "
+                        + juce::String (AuditPhrase::decayWindowSeconds, 1) + " s");
     if (r.category == "PAD" && r.sustainDb < r.loudnessDb - 12.0)
         r.problems.add ("fades out during the hold (" + juce::String (r.sustainDb, 1) + " dB at 2 s)");
     if (r.category == "BASS" && r.lowFraction < 0.5)
-        r.problems.add ("only " + juce::String (100.0 * r.lowFraction, 0) + "% of its energy below 300 Hz");
+        r.problems.add ("only " + juce::String (100.0 * r.lowFraction, 1) + "% of its energy below 300 Hz");
 }
 
 bool writeWav (const juce::File& file, const audit::StereoRender& render)
@@ -187,21 +141,124 @@ bool writeWav (const juce::File& file, const audit::StereoRender& render)
     return writer->writeFromFloatArrays (channels, 2, render.numSamples());
 }
 
-juce::String reportTable (const std::vector<Result>& results, double median)
+juce::String fixed (double value, int decimals) { return juce::String (value, decimals, false); }
+
+juce::String reportTable (const std::vector<Result>& results, double median, int failures)
 {
     juce::String text;
     text << "# Factory bank audit\n\n"
-         << "48 kHz, block " << blockSize << ". Bank median loudness " << juce::String (median, 1) << " dB (gated RMS).\n\n"
-         << "| preset | category | sub | true peak dBFS | loudness dB | vs median | decay dB/" << juce::String (decayWindowSeconds, 1)
-         << " s | centroid Hz | <300 Hz | width | verdict |\n|---|---|---|---|---|---|---|---|---|---|---|\n";
+         << "48 kHz, block " << blockSize << ", velocity " << AuditPhrase::velocity << ". Bank median loudness "
+         << fixed (median, 1) << " dB (gated RMS). " << juce::String ((int) results.size() - failures) << " passed, "
+         << juce::String (failures) << " failed.\n\n"
+         << "Decay: the least fall within " << fixed (AuditPhrase::decayWindowSeconds, 1)
+         << " s of a hit (plucks, stabs). Hold: level 2.0-2.5 s into the chord (pads). <300 Hz: share of the power "
+            "spectrum (basses).\n\n"
+         << "| preset | category | sub | true peak dBFS | loudness dB | vs median | decay dB | hold dB | centroid Hz "
+            "| <300 Hz | width | verdict |\n|---|---|---|---|---|---|---|---|---|---|---|---|\n";
     for (const auto& r : results)
-        text << "| " << r.name << " | " << r.category << " | " << r.subCategory << " | " << juce::String (r.peakDb, 1)
-             << " | " << juce::String (r.loudnessDb, 1) << " | " << juce::String (r.loudnessDb - median, 1) << " | "
-             << (r.category == "PLUCK" || r.category == "STAB" ? juce::String (r.worstDecayDb, 1) : juce::String ("-"))
-             << " | " << juce::String (static_cast<int> (r.centroidHz)) << " | " << juce::String (100.0 * r.lowFraction, 0)
-             << "% | " << juce::String (r.width, 2) << " | "
-             << (r.problems.isEmpty() ? juce::String ("ok") : r.problems.joinIntoString ("; ")) << " |\n";
+        text << "| " << r.name << " | " << r.category << " | " << r.subCategory << " | " << fixed (r.peakDb, 1)
+             << " | " << fixed (r.loudnessDb, 1) << " | " << fixed (r.loudnessDb - median, 1) << " | "
+             << (r.isShort() ? fixed (r.worstDecayDb, 1) : juce::String ("-")) << " | "
+             << (r.category == "PAD" ? fixed (r.sustainDb, 1) : juce::String ("-")) << " | "
+             << juce::String (juce::roundToInt (r.centroidHz)) << " | " << fixed (100.0 * r.lowFraction, 1) << "% | "
+             << fixed (r.width, 2) << " | " << (r.problems.isEmpty() ? juce::String ("ok") : r.problems.joinIntoString ("; "))
+             << " |\n";
     return text;
+}
+
+juce::String argumentAfter (const juce::StringArray& args, const juce::String& flag, const juce::String& fallback)
+{
+    const auto index = args.indexOf (flag);
+    return index >= 0 && index + 1 < args.size() ? args[index + 1] : fallback;
+}
+
+std::vector<Result> listFactoryPresets()
+{
+    std::vector<Result> results;
+    OstrelWaveAudioProcessor lister;
+    for (const auto& entry : lister.presetManager.presets)
+    {
+        if (! entry.isFactory)
+            continue;
+        Result r;
+        r.name = entry.name;
+        r.category = entry.category;
+        r.subCategory = entry.subCategory;
+        results.push_back (std::move (r));
+    }
+    return results;
+}
+
+// Each preset gets a processor of its own, so the renders are independent and can run side by side.
+void renderAll (std::vector<Result>& results, int jobs, bool keepRenders)
+{
+    std::atomic<size_t> next { 0 };
+    const auto work = [&results, &next, keepRenders]
+    {
+        for (auto i = next++; i < results.size(); i = next++)
+        {
+            auto& r = results[i];
+            const auto phrase = AuditPhrase::forCategory (r.category);
+            r.render = renderPreset (static_cast<int> (i), phrase);
+            measure (r, phrase);
+            r.picture = ThumbnailSheet::drawPicture (r.render);
+            if (! keepRenders)
+                r.render = {};
+        }
+    };
+
+    std::vector<std::thread> workers;
+    for (int j = 1; j < jobs; ++j)
+        workers.emplace_back (work);
+    work();
+    for (auto& w : workers)
+        w.join();
+}
+
+double medianLoudness (const std::vector<Result>& results)
+{
+    std::vector<double> loudness;
+    for (const auto& r : results)
+        loudness.push_back (r.loudnessDb);
+    std::sort (loudness.begin(), loudness.end());
+    return loudness.empty() ? 0.0 : loudness[loudness.size() / 2];
+}
+// Judges every preset against the bank median, prints a line per broken rule and returns how many failed.
+int judgeAll (std::vector<Result>& results, double median)
+{
+    int failures = 0;
+    for (auto& r : results)
+    {
+        judge (r, median);
+        failures += r.problems.isEmpty() ? 0 : 1;
+        for (const auto& problem : r.problems)
+            std::cout << "FAIL " << r.category << "/" << r.name << ": " << problem << "\n";
+    }
+    return failures;
+}
+
+// sheet.png holds the whole bank, sheet-<CATEGORY>.png one category each, at a size that reads on a screen.
+void writeSheets (std::vector<Result>& results, double median, const juce::File& outDir)
+{
+    ThumbnailSheet sheet (static_cast<int> (results.size()), 10);
+    std::map<juce::String, std::vector<juce::Image>> cellsByCategory;
+    for (auto& r : results)
+    {
+        ThumbnailSheet::label (r.picture, r.name,
+                               r.subCategory + "  " + fixed (r.peakDb, 1) + " dBTP  " + fixed (r.loudnessDb - median, 1) + " dB",
+                               r.problems.isEmpty());
+        sheet.addCell (r.picture);
+        cellsByCategory[r.category].push_back (r.picture);
+    }
+    sheet.writePng (outDir.getChildFile ("sheet.png"));
+
+    for (const auto& [category, cells] : cellsByCategory)
+    {
+        ThumbnailSheet categorySheet (static_cast<int> (cells.size()), 6);
+        for (const auto& cell : cells)
+            categorySheet.addCell (cell);
+        categorySheet.writePng (outDir.getChildFile ("sheet-" + category + ".png"));
+    }
 }
 } // namespace
 
@@ -212,55 +269,30 @@ int main (int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         args.add (argv[i]);
 
-    const auto outIndex = args.indexOf ("--out");
-    const juce::File outDir = outIndex >= 0 && outIndex + 1 < args.size()
-                                  ? juce::File::getCurrentWorkingDirectory().getChildFile (args[outIndex + 1])
-                                  : juce::File::getCurrentWorkingDirectory().getChildFile ("audit");
+    const auto outDir = juce::File::getCurrentWorkingDirectory().getChildFile (argumentAfter (args, "--out", "audit"));
     const bool writeRenders = args.contains ("--wav");
+    const auto defaultJobs = juce::String (static_cast<int> (std::thread::hardware_concurrency()));
+    const int jobs = juce::jlimit (1, 64, argumentAfter (args, "--jobs", defaultJobs).getIntValue());
     outDir.createDirectory();
 
-    std::vector<Result> results;
-    {
-        OstrelWaveAudioProcessor lister;
-        for (const auto& entry : lister.presetManager.presets)
-            if (entry.isFactory)
-                results.push_back ({ entry.name, entry.category, entry.subCategory });
-    }
+    const auto started = std::chrono::steady_clock::now();
+    auto results = listFactoryPresets();
+    renderAll (results, jobs, writeRenders);
+    const double median = medianLoudness (results);
+    const int failures = judgeAll (results, median);
 
-    for (size_t i = 0; i < results.size(); ++i)
-    {
-        auto& r = results[i];
-        const auto phrase = phraseFor (r.category);
-        r.render = renderPreset (static_cast<int> (i), phrase);
-        measure (r, phrase);
-        if (writeRenders)
+    outDir.getChildFile ("report.md").replaceWithText (reportTable (results, median, failures));
+    writeSheets (results, median, outDir);
+    if (writeRenders)
+        for (const auto& r : results)
             writeWav (outDir.getChildFile (r.category + "_" + r.name.replaceCharacter (' ', '_') + ".wav"), r.render);
-    }
 
-    std::vector<double> loudness;
-    for (const auto& r : results)
-        loudness.push_back (r.loudnessDb);
-    std::sort (loudness.begin(), loudness.end());
-    const double median = loudness.empty() ? 0.0 : loudness[loudness.size() / 2];
+    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    std::cout << "report: " << outDir.getChildFile ("report.md").getFullPathName() << "\n"
+              << results.size() << " presets in " << fixed (seconds, 1) << " s on " << jobs << " threads\n"
+              << static_cast<int> (results.size()) - failures << " passed, " << failures << " failed\n";
 
-    int failures = 0;
-    ThumbnailSheet sheet (static_cast<int> (results.size()), 10);
-    for (auto& r : results)
-    {
-        judge (r, median);
-        failures += r.problems.isEmpty() ? 0 : 1;
-        sheet.addCell (r.name, r.category + " " + r.subCategory + "  " + juce::String (r.loudnessDb, 1) + " dB  "
-                                   + juce::String (static_cast<int> (r.centroidHz)) + " Hz",
-                       r.render, r.problems.isEmpty());
-        for (const auto& problem : r.problems)
-            std::cout << "FAIL " << r.category << "/" << r.name << ": " << problem << "\n";
-    }
-
-    outDir.getChildFile ("report.md").replaceWithText (reportTable (results, median));
-    sheet.writePng (outDir.getChildFile ("sheet.png"));
-    std::cout << "report: " << outDir.getChildFile ("report.md").getFullPathName() << "\n";
-
-    const auto passed = static_cast<int> (results.size()) - failures;
-    std::cout << passed << " passed, " << failures << " failed\n";
-    return results.size() == 109 && failures == 0 ? 0 : 1;
+    if (results.size() != expectedPresets)
+        std::cout << "FAIL the bank holds " << results.size() << " factory presets, not " << expectedPresets << "\n";
+    return results.size() == expectedPresets && failures == 0 ? 0 : 1;
 }

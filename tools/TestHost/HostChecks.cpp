@@ -96,6 +96,15 @@ void HostChecks::runAll()
         check ("buses and properties", [this] { return checkBusesAndProperties(); });
         check ("parameters", [this] { return checkParameters(); });
         check ("render", [this] { return checkRender(); });
+        check ("note 69 sounds at 440 Hz", [this] { return checkPitch(); });
+        check ("note off releases", [this] { return checkNoteOffReleases(); });
+        check ("pitch wheel bends new notes", [this] { return checkPitchWheel(); });
+        check ("sustain pedal holds and releases", [this] { return checkSustainPedal(); });
+        check ("mod wheel drives the matrix", [this] { return checkModWheel(); });
+        check ("learned mapping restored from state", [this] { return checkLearnedMappingFromState(); });
+        check ("state round trip", [this] { return checkStateRoundTrip(); });
+        check ("rates x block sizes", [this] { return checkRatesAndBlockSizes(); });
+        check ("parameters set while processing", [this] { return checkParametersWhileProcessing(); });
     }
 }
 
@@ -112,6 +121,14 @@ int HostChecks::report (std::ostream& out) const
 HostChecks::Instance HostChecks::createInstance (double sampleRate, int blockSize, juce::String& error)
 {
     return formats.createPluginInstance (description, sampleRate, blockSize, error);
+}
+
+std::unique_ptr<PluginDriver> HostChecks::createDriver (double sampleRate, int blockSize, juce::String& error)
+{
+    auto instance = createInstance (sampleRate, blockSize, error);
+    if (instance == nullptr)
+        return nullptr;
+    return std::make_unique<PluginDriver> (std::move (instance), sampleRate, blockSize);
 }
 
 void HostChecks::check (const juce::String& name, const std::function<juce::String()>& body)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PluginDriver.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -18,12 +20,31 @@ private:
     using Instance = std::unique_ptr<juce::AudioPluginInstance>;
 
     Instance createInstance (double sampleRate, int blockSize, juce::String& error);
+    // A prepared instance behind a driver; null (with the reason in `error`) when it cannot be made.
+    std::unique_ptr<PluginDriver> createDriver (double sampleRate, int blockSize, juce::String& error);
     void check (const juce::String& name, const std::function<juce::String()>& body); // body returns "" on success
 
     juce::String checkDescription();
     juce::String checkBusesAndProperties();
     juce::String checkParameters();
     juce::String checkRender();
+
+    // Sound and MIDI, measured on the output (HostSoundChecks.cpp). The plain-sine instance plays oscillator 1's
+    // sine with every effect dry; null, with the reason in `problem`, when it cannot be made.
+    std::unique_ptr<PluginDriver> createPlainSineDriver (juce::String& problem);
+    juce::String checkPitch();
+    juce::String checkNoteOffReleases();
+    juce::String checkPitchWheel();
+    juce::String checkSustainPedal();
+    juce::String checkModWheel();
+
+    // State through the host (HostStateChecks.cpp).
+    juce::String checkLearnedMappingFromState();
+    juce::String checkStateRoundTrip();
+
+    // Robustness (HostStressChecks.cpp).
+    juce::String checkRatesAndBlockSizes();
+    juce::String checkParametersWhileProcessing();
 
     juce::File bundle;
     juce::AudioPluginFormatManager formats;

@@ -1,5 +1,7 @@
-// A console host that loads the built VST3 bundle through JUCE's VST3 hosting, the way a DAW does, and checks
-// what a host sees. Usage: OstrelWaveTestHost check <path to Ostrel Wave.vst3>
+// A console host that loads the built VST3 bundle through JUCE's VST3 hosting, the way a DAW does.
+//   OstrelWaveTestHost check <Ostrel Wave.vst3>                          checks what a host sees and hears
+//   OstrelWaveTestHost demo <Ostrel Wave.vst3> <preset.rqpreset> <out.wav>  renders a short phrase to a file
+#include "DemoRender.h"
 #include "HostChecks.h"
 
 #include <iostream>
@@ -7,14 +9,22 @@
 int main (int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const juce::String mode = argc > 1 ? argv[1] : "";
 
-    if (argc < 3 || juce::String (argv[1]) != "check")
+    if (mode == "check" && argc == 3)
     {
-        std::cerr << "usage: OstrelWaveTestHost check <bundle.vst3>\n";
-        return 2;
+        HostChecks checks { juce::File { juce::String (argv[2]) } };
+        checks.runAll();
+        return checks.report (std::cout);
     }
 
-    HostChecks checks { juce::File { juce::String (argv[2]) } };
-    checks.runAll();
-    return checks.report (std::cout);
+    if (mode == "demo" && argc == 5)
+    {
+        const auto cwd = juce::File::getCurrentWorkingDirectory();
+        return renderDemo (cwd.getChildFile (argv[2]), cwd.getChildFile (argv[3]), cwd.getChildFile (argv[4]), std::cout);
+    }
+
+    std::cerr << "usage: OstrelWaveTestHost check <bundle.vst3>\n"
+                 "       OstrelWaveTestHost demo <bundle.vst3> <preset.rqpreset> <out.wav>\n";
+    return 2;
 }

@@ -1,0 +1,153 @@
+#include "PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+// The whole block road through the processor at 48 kHz in blocks of 256: MIDI, snapshot, engine, all four effects
+// and the master gain. `core_pct` is the share of one core that rendering in real time takes.
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+class RunningProcessor
+{
+public:
+    RunningProcessor()
+    {
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    void set (const juce::String& id, float realValue)
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (realValue));
+    }
+
+    bool loadFactoryPreset (const juce::String& name)
+    {
+        auto& presets = processor.presetManager.presets;
+        for (size_t i = 0; i < presets.size(); ++i)
+            if (presets[i].isFactory && presets[i].name == name)
+                return processor.presetManager.loadPreset (static_cast<int> (i));
+        return false;
+    }
+
+    void play (std::initializer_list<int> notes)
+    {
+        for (int note : notes)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        for (int i = 0; i < 40; ++i) // past every attack
+            renderBlock();
+    }
+
+    void renderBlock()
+    {
+        processor.processBlock (buffer, midi);
+        midi.clear();
+    }
+
+    juce::ScopedJuceInitialiser_GUI framework; // the parameter tree's timer expects it, as in a host
+    OstrelWaveAudioProcessor processor;
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::MidiBuffer midi;
+};
+
+template <typename RenderFunction>
+void measure (benchmark::State& state, RenderFunction&& renderBlock)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        renderBlock();
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    const double audioSeconds = static_cast<double> (state.iterations()) * blockSize / sampleRate;
+    state.counters["core_pct"] = 100.0 * spent.count() / audioSeconds;
+}
+
+// The engine's worst case (16 voices, both oscillators at 8 unison, LP24, sub and noise) with every effect wet.
+void BM_ProcessorWorstCaseAllEffects (benchmark::State& state)
+{
+    RunningProcessor running;
+    running.set ("voice_poly", 16.0f);
+    running.set ("osc1_unison", 5.0f); // choice index 5: 8 voices
+    running.set ("osc2_unison", 5.0f);
+    running.set ("osc1_detune", 0.3f);
+    running.set ("osc2_detune", 0.3f);
+    running.set ("filter_type", 1.0f); // LP24
+    running.set ("filter_cutoff", 2000.0f);
+    running.set ("sub_level", 0.5f);
+    running.set ("noise_level", 0.2f);
+    running.set ("fx1_param1", 0.5f);
+    running.set ("fx2_param3", 0.5f);
+    running.set ("fx3_param3", 0.4f);
+    running.set ("fx4_param4", 0.4f);
+    running.play ({ 36, 40, 43, 47, 48, 52, 55, 59, 60, 64, 67, 71, 72, 76, 79, 83 });
+
+    measure (state, [&]
+    {
+        running.renderBlock();
+        benchmark::DoNotOptimize (running.buffer.getReadPointer (0));
+    });
+    state.counters["voices"] = running.processor.getVoiceManager().getNumActiveVoices();
+}
+
+// No voice sounding: the processor's own steps and the four effects (all wet), nothing of the engine's rendering.
+void BM_ProcessorIdleAllEffects (benchmark::State& state)
+{
+    RunningProcessor running;
+    running.set ("fx1_param1", 0.5f);
+    running.set ("fx2_param3", 0.5f);
+    running.set ("fx3_param3", 0.4f);
+    running.set ("fx4_param4", 0.4f);
+    running.play ({});
+
+    measure (state, [&]
+    {
+        running.renderBlock();
+        benchmark::DoNotOptimize (running.buffer.getReadPointer (0));
+    });
+}
+
+// An eight-note chord on a factory preset, as a player would hold it.
+void BM_ProcessorFactoryChord8 (benchmark::State& state, const char* presetName)
+{
+    RunningProcessor running;
+    if (! running.loadFactoryPreset (presetName))
+    {
+        state.SkipWithError ("factory preset not found");
+        return;
+    }
+    running.play ({ 48, 52, 55, 59, 60, 64, 67, 71 });
+
+    measure (state, [&]
+    {
+        running.renderBlock();
+        benchmark::DoNotOptimize (running.buffer.getReadPointer (0));
+    });
+    state.counters["voices"] = running.processor.getVoiceManager().getNumActiveVoices();
+}
+
+// What a host waits for when it creates an instance: the parameter tree, the preset list and the wavetable bank.
+void BM_ProcessorInstantiation (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    for (auto _ : state)
+    {
+        auto processor = std::make_unique<OstrelWaveAudioProcessor>();
+        benchmark::DoNotOptimize (processor.get());
+        state.PauseTiming();
+        processor.reset();
+        state.ResumeTiming();
+    }
+}
+} // namespace
+
+BENCHMARK (BM_ProcessorWorstCaseAllEffects);
+BENCHMARK (BM_ProcessorIdleAllEffects);
+BENCHMARK_CAPTURE (BM_ProcessorFactoryChord8, ostrel_drift, "Ostrel Drift");
+BENCHMARK_CAPTURE (BM_ProcessorFactoryChord8, supersaw_drift, "Supersaw Drift");
+BENCHMARK_CAPTURE (BM_ProcessorFactoryChord8, electric_piano, "Electric Piano");
+BENCHMARK (BM_ProcessorInstantiation)->Unit (benchmark::kMillisecond)->Iterations (10);

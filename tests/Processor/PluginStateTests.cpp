@@ -1,0 +1,295 @@
+// The saved plug-in state: its form, what a restore changes, and what it refuses.
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+using namespace std::string_literals;
+
+namespace
+{
+juce::MemoryBlock saveState (OstrelWaveAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+std::unique_ptr<juce::XmlElement> savedXml (OstrelWaveAudioProcessor& processor)
+{
+    const auto block = saveState (processor);
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+}
+
+void restoreXml (OstrelWaveAudioProcessor& processor, const juce::XmlElement& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+}
+
+void restoreBytes (OstrelWaveAudioProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+}
+
+int countChildren (const juce::XmlElement& xml, const juce::String& tag)
+{
+    int n = 0;
+    for (auto* child : xml.getChildWithTagNameIterator (tag))
+        n += child != nullptr ? 1 : 0;
+    return n;
+}
+
+void setReal (OstrelWaveAudioProcessor& processor, const juce::String& id, float value)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+float real (OstrelWaveAudioProcessor& processor, const juce::String& id)
+{
+    return processor.apvts.getRawParameterValue (id)->load();
+}
+
+juce::XmlElement* paramElement (juce::XmlElement& root, const juce::String& id)
+{
+    for (auto* child : root.getChildWithTagNameIterator ("PARAM"))
+        if (child->getStringAttribute ("id") == id)
+            return child;
+    return nullptr;
+}
+} // namespace
+
+TEST (PluginState, SavesEveryParameterAndExactlyOneMappingsElement)
+{
+    OstrelWaveAudioProcessor processor; // never prepared: saving works before prepareToPlay
+    const auto xml = savedXml (processor);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("Parameters"));
+    EXPECT_EQ (countChildren (*xml, "PARAM"), 156);
+    ASSERT_EQ (countChildren (*xml, "MidiMappings"), 1);
+    EXPECT_EQ (xml->getChildByName ("MidiMappings")->getNumAttributes(), 0) << "written even when empty";
+    EXPECT_EQ (xml->getChildElement (xml->getNumChildElements() - 1)->getTagName(), "MidiMappings") << "after the parameters";
+}
+
+TEST (PluginState, MappingsAreWrittenInControllerOrderAndSurviveRepeatedRoundTrips)
+{
+    OstrelWaveAudioProcessor processor;
+    processor.midiMappings.setMapping (74, "filter_cutoff");
+    processor.midiMappings.setMapping (7, "master_volume");
+
+    for (int round = 0; round < 3; ++round)
+    {
+        const auto xml = savedXml (processor);
+        ASSERT_EQ (countChildren (*xml, "MidiMappings"), 1) << "round " << round;
+        const auto* mappings = xml->getChildByName ("MidiMappings");
+        ASSERT_EQ (mappings->getNumAttributes(), 2);
+        EXPECT_EQ (mappings->getAttributeName (0), "cc7");
+        EXPECT_EQ (mappings->getStringAttribute ("cc74"), "filter_cutoff");
+        restoreXml (processor, *xml);
+    }
+}
+
+TEST (PluginState, TheLastOfSeveralMappingsElementsWinsAndNoneReachesTheTree)
+{
+    OstrelWaveAudioProcessor source, processor;
+    auto xml = savedXml (source);
+    xml->getChildByName ("MidiMappings")->setAttribute ("cc20", "osc_mix");
+    xml->createNewChildElement ("MidiMappings")->setAttribute ("cc21", "osc1_pan");
+
+    restoreXml (processor, *xml);
+    EXPECT_TRUE (processor.midiMappings.getMapping (20).isEmpty());
+    EXPECT_EQ (processor.midiMappings.getMapping (21), "osc1_pan");
+    EXPECT_FALSE (processor.apvts.state.getChildWithName ("MidiMappings").isValid());
+    EXPECT_EQ (countChildren (*savedXml (processor), "MidiMappings"), 1);
+}
+
+TEST (PluginState, RestoredMappingsMergeIntoTheCurrentTable)
+{
+    OstrelWaveAudioProcessor source, processor;
+    source.midiMappings.setMapping (74, "filter_cutoff");
+    processor.midiMappings.setMapping (7, "master_volume");
+    processor.midiMappings.setMapping (74, "osc_mix");
+
+    restoreBytes (processor, saveState (source));
+    EXPECT_EQ (processor.midiMappings.getMapping (74), "filter_cutoff");
+    EXPECT_EQ (processor.midiMappings.getMapping (7), "master_volume") << "not named by the state: kept";
+
+    OstrelWaveAudioProcessor empty;
+    restoreBytes (processor, saveState (empty));
+    EXPECT_EQ (processor.midiMappings.getMapping (74), "filter_cutoff") << "a state without mappings keeps the table";
+}
+
+TEST (PluginState, OddMappingAttributesAreIgnoredAndUnknownIdsKept)
+{
+    OstrelWaveAudioProcessor source, processor;
+    auto xml = savedXml (source);
+    auto* mappings = xml->getChildByName ("MidiMappings");
+    mappings->setAttribute ("cc128", "osc_mix");
+    mappings->setAttribute ("cc-1", "osc_mix");
+    mappings->setAttribute ("cc074", "osc_mix");
+    mappings->setAttribute ("other", "osc_mix");
+    mappings->setAttribute ("cc5", "no_such_parameter");
+
+    restoreXml (processor, *xml);
+    for (int cc = 0; cc < 128; ++cc)
+        if (cc != 5)
+            EXPECT_TRUE (processor.midiMappings.getMapping (cc).isEmpty()) << cc;
+    EXPECT_EQ (savedXml (processor)->getChildByName ("MidiMappings")->getStringAttribute ("cc5"), "no_such_parameter");
+}
+
+TEST (PluginState, RealValuesComeBackExactly)
+{
+    OstrelWaveAudioProcessor source, processor;
+    setReal (source, "filter_cutoff", 1268.75f);
+    setReal (source, "fx3_param1", 500.0f);
+    setReal (source, "osc1_unison", 4.0f);
+
+    restoreBytes (processor, saveState (source));
+    EXPECT_EQ (real (processor, "filter_cutoff"), 1268.75f);
+    EXPECT_EQ (real (processor, "fx3_param1"), real (source, "fx3_param1"));
+    EXPECT_EQ (real (processor, "osc1_unison"), 4.0f);
+}
+
+// Every parameter at a random position: a fresh instance restores the same values and saves the same bytes.
+TEST (PluginState, RandomStatesRoundTripByteForByte)
+{
+    juce::Random random (31);
+    for (int round = 0; round < 5; ++round)
+    {
+        OstrelWaveAudioProcessor source, processor;
+        for (auto* parameter : source.getParameters())
+            parameter->setValueNotifyingHost (random.nextFloat());
+        source.midiMappings.setMapping (random.nextInt (128), "osc_mix");
+
+        const auto saved = saveState (source);
+        restoreBytes (processor, saved);
+        for (auto* parameter : source.getParameters())
+        {
+            const auto& id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->paramID;
+            EXPECT_EQ (real (processor, id), real (source, id)) << id;
+        }
+        EXPECT_TRUE (saveState (processor) == saved) << "round " << round;
+    }
+}
+
+TEST (PluginState, DamagedOrForeignBlocksChangeNothing)
+{
+    OstrelWaveAudioProcessor processor;
+    setReal (processor, "filter_cutoff", 900.0f);
+    processor.midiMappings.setMapping (74, "osc_mix");
+    const auto before = saveState (processor);
+
+    OstrelWaveAudioProcessor other;
+    setReal (other, "filter_cutoff", 3000.0f);
+    const auto good = saveState (other);
+
+    const auto binaryOf = [] (const juce::String& text)
+    {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (text), block);
+        return block;
+    };
+    // The framework's binary XML header around any bytes, with a text length that may lie.
+    const auto rawText = [] (const std::string& text, std::optional<int> declaredLength = std::nullopt)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt (declaredLength.value_or (static_cast<int> (text.size())));
+        out.write (text.data(), text.size());
+        return out.getMemoryBlock();
+    };
+
+    juce::MemoryBlock randomBytes (4096);
+    juce::Random (5).fillBitsRandomly (randomBytes.getData(), randomBytes.getSize());
+    juce::MemoryBlock truncated (good.getData(), good.getSize() / 2);
+    juce::String deep;
+    for (int i = 0; i < 5000; ++i)
+        deep << "<Parameters>";
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] {
+        { "empty", {} },
+        { "random bytes", randomBytes },
+        { "truncated", truncated },
+        { "other root", binaryOf ("<Other><PARAM id=\"filter_cutoff\" value=\"3000\"/><MidiMappings cc74=\"x\"/></Other>") },
+        { "not UTF-8", rawText ("<Parameters><PARAM id=\"filter_cutoff\" value=\"3000\"/>\xff\xfe</Parameters>") },
+        { "doctype", rawText ("<!DOCTYPE a [<!ENTITY e \"x\">]><Parameters/>") },
+        { "instruction in content", rawText ("<Parameters><PARAM id=\"filter_cutoff\" value=\"3000\"/><?x?>a</Parameters>") },
+        { "zero byte in the text", rawText ("<Parameters><PARAM id=\"filter_cutoff\" value=\"3000\"/></Parameters>\0<x/>"s) },
+        { "deeply nested", rawText (deep.toRawUTF8()) },
+        { "negative length", rawText ("<Parameters/>", -5) },
+    };
+
+    for (const auto& [name, block] : cases)
+    {
+        restoreBytes (processor, block);
+        EXPECT_TRUE (saveState (processor) == before) << name;
+    }
+    processor.setStateInformation (nullptr, 100);
+    processor.setStateInformation (good.getData(), -1);
+    EXPECT_TRUE (saveState (processor) == before) << "null data, negative size";
+}
+
+TEST (PluginState, NonFiniteValuesAreDroppedAndTheRestApplies)
+{
+    OstrelWaveAudioProcessor source;
+    setReal (source, "osc_mix", 0.25f);
+    auto xml = savedXml (source);
+
+    for (const char* bad : { "nan", "-inf", "inf", "1e400", "1e39" })
+    {
+        OstrelWaveAudioProcessor processor;
+        setReal (processor, "filter_cutoff", 777.0f);
+        const float before = real (processor, "filter_cutoff");
+        paramElement (*xml, "filter_cutoff")->setAttribute ("value", bad);
+
+        restoreXml (processor, *xml);
+        EXPECT_EQ (real (processor, "filter_cutoff"), before) << bad;
+        EXPECT_EQ (real (processor, "osc_mix"), 0.25f) << bad;
+    }
+}
+
+// A value the parameter cannot take, or an entry with its value given twice, is saved as what the parameter holds.
+TEST (PluginState, TheNextSaveSaysWhatTheParametersHold)
+{
+    OstrelWaveAudioProcessor source, processor;
+    auto xml = savedXml (source);
+    paramElement (*xml, "env2_decay")->setAttribute ("value", "0.0");
+    paramElement (*xml, "osc_mix")->setAttribute ("value", "twice");
+    const auto edited = juce::parseXML (xml->toString().replace ("value=\"twice\"", "value=\"0.25\" value=\"0.75\""));
+    ASSERT_NE (edited, nullptr);
+
+    restoreXml (processor, *edited);
+    EXPECT_FLOAT_EQ (real (processor, "env2_decay"), 0.001f);
+    EXPECT_FLOAT_EQ (real (processor, "osc_mix"), 0.25f) << "the first of a repeated attribute counts";
+
+    const auto saved = saveState (processor);
+    auto savedAsXml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+    EXPECT_FLOAT_EQ (static_cast<float> (paramElement (*savedAsXml, "env2_decay")->getDoubleAttribute ("value")), 0.001f);
+    restoreBytes (processor, saved);
+    EXPECT_TRUE (saveState (processor) == saved);
+}
+
+// Only "PARAM" entries count: other children, even ones that carry a parameter's ID, and extra attributes are
+// neither applied nor saved again.
+TEST (PluginState, OnlyParameterEntriesAreRestored)
+{
+    OstrelWaveAudioProcessor source, processor;
+    auto xml = savedXml (source);
+    xml->setAttribute ("extra", "1");
+    paramElement (*xml, "osc_mix")->setAttribute ("label", "kept?");
+    auto* other = xml->createNewChildElement ("Other");
+    other->setAttribute ("id", "filter_cutoff");
+    other->setAttribute ("value", "20");
+
+    restoreXml (processor, *xml);
+    EXPECT_EQ (real (processor, "filter_cutoff"), real (source, "filter_cutoff"));
+    const auto saved = savedXml (processor);
+    EXPECT_EQ (saved->getNumAttributes(), 0);
+    EXPECT_EQ (saved->getChildByName ("Other"), nullptr);
+    EXPECT_FALSE (paramElement (*saved, "osc_mix")->hasAttribute ("label"));
+}
