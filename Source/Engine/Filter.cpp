@@ -420,6 +420,71 @@ constexpr auto makeLadderKernels (std::integer_sequence<int, counts...>)
 
 // Kernel by register count: no more registers than the ladders fill.
 constexpr auto ladderKernels = makeLadderKernels (std::make_integer_sequence<int, LadderLaneBlock::width / 4> {});
+
+// One pass of the low-pass lane kernel; coefficients hold for the pass.
+struct LowpassLaneBlock
+{
+    static constexpr int width = LadderLaneBlock::width;
+
+    alignas (16) LaneRows input; // the shaped input, overwritten by the output
+    alignas (16) float ic1[width], ic2[width];
+    alignas (16) float a1[width], a2[width], a3[width];
+    alignas (16) float saturation1[width], saturation2[width];
+    alignas (16) float saturating[width]; // 1 where the state saturates, else 0
+};
+
+// Filter::applySVF (low-pass) for the first 4 x `registers` lanes.
+template <int registers>
+void stepLowpassLanes (LowpassLaneBlock& lanes, int numSamples) noexcept
+{
+    const auto load = [] (const float* row, int r) { return _mm_load_ps (row + 4 * r); };
+    const __m128 two = _mm_set1_ps (2.0f), one = _mm_set1_ps (1.0f);
+    const __m128 magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const auto saturate = [&] (__m128 v, __m128 amount) {
+        return _mm_div_ps (v, _mm_add_ps (one, _mm_mul_ps (amount, _mm_and_ps (v, magnitudeMask))));
+    };
+
+    __m128 ic1[registers], ic2[registers];
+    for (int r = 0; r < registers; ++r)
+    {
+        ic1[r] = load (lanes.ic1, r);
+        ic2[r] = load (lanes.ic2, r);
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+        for (int r = 0; r < registers; ++r)
+        {
+            const __m128 a2 = load (lanes.a2, r);
+            const __m128 diff = _mm_sub_ps (load (lanes.input[i], r), ic2[r]);
+            const __m128 band = _mm_add_ps (_mm_mul_ps (load (lanes.a1, r), ic1[r]), _mm_mul_ps (a2, diff));
+            const __m128 low = _mm_add_ps (_mm_add_ps (ic2[r], _mm_mul_ps (a2, ic1[r])), _mm_mul_ps (load (lanes.a3, r), diff));
+            const __m128 next1 = _mm_sub_ps (_mm_mul_ps (two, band), ic1[r]);
+            const __m128 next2 = _mm_sub_ps (_mm_mul_ps (two, low), ic2[r]);
+
+            // Lanes that do not saturate keep the plain state, as the scalar step leaves it.
+            const __m128 saturating = _mm_cmpneq_ps (load (lanes.saturating, r), _mm_setzero_ps());
+            const auto pick = [saturating] (__m128 saturated, __m128 plain) {
+                return _mm_or_ps (_mm_and_ps (saturating, saturated), _mm_andnot_ps (saturating, plain));
+            };
+            ic1[r] = pick (saturate (next1, load (lanes.saturation1, r)), next1);
+            ic2[r] = pick (saturate (next2, load (lanes.saturation2, r)), next2);
+            _mm_store_ps (lanes.input[i] + 4 * r, low);
+        }
+
+    for (int r = 0; r < registers; ++r)
+    {
+        _mm_store_ps (lanes.ic1 + 4 * r, ic1[r]);
+        _mm_store_ps (lanes.ic2 + 4 * r, ic2[r]);
+    }
+}
+
+template <int... counts>
+constexpr auto makeLowpassKernels (std::integer_sequence<int, counts...>)
+{
+    return std::array<void (*) (LowpassLaneBlock&, int) noexcept, sizeof...(counts)> { &stepLowpassLanes<counts + 1>... };
+}
+
+constexpr auto lowpassKernels = makeLowpassKernels (std::make_integer_sequence<int, LowpassLaneBlock::width / 4> {});
 } // namespace
 #endif
 
@@ -429,31 +494,40 @@ void Filter::processBlocks (Filter* const* filters, float* const* buffers, const
     if (numSamples <= 0)
         return;
 
-    Filter* ladders[maxLadderLanes];
-    float* ladderBuffers[maxLadderLanes];
-    const float* ladderCutoffs[maxLadderLanes];
-    int numLadders = 0;
+    // Filters of a type with a lane kernel, gathered and run up to maxLadderLanes at a time.
+    struct Group
+    {
+        Filter* filters[maxLadderLanes];
+        float* buffers[maxLadderLanes];
+        const float* cutoffs[maxLadderLanes];
+        int count = 0;
+    };
+    using LaneRun = void (*) (Filter* const*, float* const*, const float* const*, int, int) noexcept;
+    const auto flush = [numSamples] (Group& group, LaneRun run) {
+        if (group.count > 0)
+            run (group.filters, group.buffers, group.cutoffs, group.count, numSamples);
+        group.count = 0;
+    };
+    const auto add = [&] (Group& group, LaneRun run, int k) {
+        group.filters[group.count] = filters[k];
+        group.buffers[group.count] = buffers[k];
+        group.cutoffs[group.count] = cutoffs[k];
+        if (++group.count == maxLadderLanes)
+            flush (group, run);
+    };
 
+    Group ladders, lowpasses;
     for (int k = 0; k < count; ++k)
     {
-        if (filters[k]->type != FilterType::LP24)
-        {
+        if (filters[k]->type == FilterType::LP24)
+            add (ladders, &Filter::processLadderLanes, k);
+        else if (filters[k]->type == FilterType::LP12)
+            add (lowpasses, &Filter::processLowpassLanes, k);
+        else
             filters[k]->processWithCutoffs (buffers[k], cutoffs[k], numSamples);
-            continue;
-        }
-
-        ladders[numLadders] = filters[k];
-        ladderBuffers[numLadders] = buffers[k];
-        ladderCutoffs[numLadders++] = cutoffs[k];
-        if (numLadders == maxLadderLanes)
-        {
-            processLadderLanes (ladders, ladderBuffers, ladderCutoffs, numLadders, numSamples);
-            numLadders = 0;
-        }
     }
-
-    if (numLadders > 0)
-        processLadderLanes (ladders, ladderBuffers, ladderCutoffs, numLadders, numSamples);
+    flush (ladders, &Filter::processLadderLanes);
+    flush (lowpasses, &Filter::processLowpassLanes);
 }
 
 void Filter::processWithCutoffs (float* data, const float* cutoffs, int numSamples) noexcept
@@ -602,4 +676,68 @@ void Filter::processBlock (float* data, int numSamples) noexcept
 
     for (int i = 0; i < numSamples; ++i)
         data[i] = processSample (data[i]);
+}
+
+// The low-pass state-variable filters in lanes, for passes where every one of them holds its cutoff
+// (the usual case once the filter envelope rests); a pass with a moving cutoff steps them one by one.
+void Filter::processLowpassLanes (Filter* const* filters, float* const* buffers, const float* const* cutoffs, int count,
+                                  int numSamples) noexcept
+{
+#if defined(__SSE2__)
+    const int registers = (count + 3) / 4;
+    const int lanesUsed = 4 * registers;
+    LowpassLaneBlock lanes;
+    alignas (16) LaneSamples inputs;
+
+    // Lanes without a filter run on zeros, which keeps them at zero.
+    for (int k = count; k < lanesUsed; ++k)
+    {
+        std::fill (std::begin (inputs[k]), std::end (inputs[k]), 0.0f);
+        lanes.ic1[k] = lanes.ic2[k] = lanes.a1[k] = lanes.a2[k] = lanes.a3[k] = 0.0f;
+        lanes.saturation1[k] = lanes.saturation2[k] = lanes.saturating[k] = 0.0f;
+    }
+
+    for (int start = 0; start < numSamples; start += laneChunk)
+    {
+        const int n = std::min (laneChunk, numSamples - start);
+        bool held = true;
+        for (int k = 0; k < count && held; ++k)
+            held = filters[k]->holdsCutoff (cutoffs[k] + start, n);
+        if (! held)
+        {
+            for (int k = 0; k < count; ++k)
+                filters[k]->processWithCutoffs (buffers[k] + start, cutoffs[k] + start, n);
+            continue;
+        }
+
+        const int transposed = (n + 3) & ~3;
+        for (int k = 0; k < count; ++k)
+        {
+            const auto& f = *filters[k];
+            lanes.ic1[k] = f.stage1.ic1eq;
+            lanes.ic2[k] = f.stage1.ic2eq;
+            lanes.a1[k] = f.svf.a1;
+            lanes.a2[k] = f.svf.a2;
+            lanes.a3[k] = f.svf.a3;
+            lanes.saturation1[k] = f.saturation1;
+            lanes.saturation2[k] = f.saturation2;
+            lanes.saturating[k] = f.saturating ? 1.0f : 0.0f;
+            f.shapeInputs (buffers[k] + start, inputs[k], n);
+            std::fill (inputs[k] + n, inputs[k] + transposed, 0.0f);
+        }
+        transposeToRows (inputs, lanes.input, lanesUsed, transposed);
+
+        lowpassKernels[static_cast<size_t> (registers - 1)](lanes, n);
+
+        transposeToLanes (lanes.input, inputs, lanesUsed, transposed);
+        for (int k = 0; k < count; ++k)
+        {
+            std::copy (inputs[k], inputs[k] + n, buffers[k] + start);
+            filters[k]->stage1 = { lanes.ic1[k], lanes.ic2[k] };
+        }
+    }
+#else
+    for (int k = 0; k < count; ++k)
+        filters[k]->processWithCutoffs (buffers[k], cutoffs[k], numSamples);
+#endif
 }

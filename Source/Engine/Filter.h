@@ -53,7 +53,7 @@ public:
 
     // numSamples samples through each of `count` filters in place (buffers[k] through *filters[k], with
     // setCutoff (cutoffs[k][i]) before sample i), exactly as setCutoff and processSample calls would give.
-    // Filters running the ladder share SIMD lanes, up to maxLadderLanes at a time.
+    // Filters running the ladder or the 12 dB low-pass share SIMD lanes, up to maxLadderLanes at a time.
     static void processBlocks (Filter* const* filters, float* const* buffers, const float* const* cutoffs, int count,
                                int numSamples) noexcept;
     static constexpr int maxLadderLanes = 32;
@@ -81,6 +81,8 @@ private:
     void processWithCutoffs (float* data, const float* cutoffs, int numSamples) noexcept;
     static void processLadderLanes (Filter* const* filters, float* const* buffers, const float* const* cutoffs,
                                     int count, int numSamples) noexcept;
+    static void processLowpassLanes (Filter* const* filters, float* const* buffers, const float* const* cutoffs,
+                                     int count, int numSamples) noexcept;
     // The ladder's per-sample inputs for one lane, at most one kernel pass long: the shaped input and the
     // coefficient for each sample's cutoff.
     void prepareLadderInputs (const float* input, const float* cutoffs, int numSamples, float* shaped,

@@ -23,7 +23,7 @@ TEST (FilterLanes, MatchEachFilterStepAloneExactly)
     };
     const Case cases[] = {
         { 1, { 1 } }, { 2, { 1 } }, { 5, { 1 } }, { 16, { 1 } }, { 20, { 1 } }, { 32, { 1 } }, { 37, { 1 } },
-        { 5, { 1, 0, 1, 6, 1 } }, { 19, { 1, 1, 0 } },
+        { 5, { 1, 0, 1, 6, 1 } }, { 19, { 1, 1, 0 } }, { 16, { 0 } }, { 33, { 0 } },
         { 4, { 0, 2, 3, 4 } }, { 4, { 5, 6, 7, 9 } },
     };
 
@@ -43,7 +43,8 @@ TEST (FilterLanes, MatchEachFilterStepAloneExactly)
             for (auto& f : together)
                 lanes.push_back (f.get());
 
-            // Blocks of every length up to past the kernel's pass, with a new cutoff on every sample.
+            // Blocks of every length up to past the kernel's pass.
+            std::vector<float> lastCutoff (together.size(), 1000.0f);
             std::uniform_int_distribution<int> blockLength (1, 80);
             for (int done = 0; done < 3000;)
             {
@@ -60,11 +61,14 @@ TEST (FilterLanes, MatchEachFilterStepAloneExactly)
                             f->setDrive (drive);
                         }
 
+                    // Blocks that hold the last cutoff throughout, and blocks that move it: both paths must
+                    // skip unchanged values alike.
+                    const bool holdBlock = unit (rng) < 0.4f;
                     for (int i = 0; i < n; ++i)
                     {
-                        // Held cutoffs as well as moving ones: both paths must skip unchanged values alike.
-                        const float cutoff = i > 0 && unit (rng) < 0.5f ? cutoffs[k].back()
-                                                                        : 20.0f + 19980.0f * unit (rng) * unit (rng);
+                        const bool hold = holdBlock || (i > 0 && unit (rng) < 0.5f);
+                        const float cutoff = hold ? lastCutoff[k] : 20.0f + 19980.0f * unit (rng) * unit (rng);
+                        lastCutoff[k] = cutoff;
                         cutoffs[k].push_back (cutoff);
                         // Now and then a sample no voice should send: it must be bounded alike.
                         const float oddOne = unit (rng) < 0.5f ? std::numeric_limits<float>::infinity()
