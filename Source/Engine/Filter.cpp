@@ -494,12 +494,12 @@ void Filter::processBlocks (Filter* const* filters, float* const* buffers, const
     if (numSamples <= 0)
         return;
 
-    // Filters of a type with a lane kernel, gathered and run up to maxLadderLanes at a time.
+    // Filters of a type with a lane kernel, gathered and run up to maxLaneFilters at a time.
     struct Group
     {
-        Filter* filters[maxLadderLanes];
-        float* buffers[maxLadderLanes];
-        const float* cutoffs[maxLadderLanes];
+        Filter* filters[maxLaneFilters];
+        float* buffers[maxLaneFilters];
+        const float* cutoffs[maxLaneFilters];
         int count = 0;
     };
     using LaneRun = void (*) (Filter* const*, float* const*, const float* const*, int, int) noexcept;
@@ -512,7 +512,7 @@ void Filter::processBlocks (Filter* const* filters, float* const* buffers, const
         group.filters[group.count] = filters[k];
         group.buffers[group.count] = buffers[k];
         group.cutoffs[group.count] = cutoffs[k];
-        if (++group.count == maxLadderLanes)
+        if (++group.count == maxLaneFilters)
             flush (group, run);
     };
 
@@ -571,7 +571,7 @@ void Filter::processLadderLanes (Filter* const* filters, float* const* buffers, 
                                  int numSamples) noexcept
 {
 #if defined(__SSE2__)
-    static_assert (LadderLaneBlock::width == maxLadderLanes);
+    static_assert (LadderLaneBlock::width == maxLaneFilters);
     const int registers = (count + 3) / 4;
     const int lanesUsed = 4 * registers;
     LadderLaneBlock lanes;

@@ -53,10 +53,10 @@ public:
 
     // numSamples samples through each of `count` filters in place (buffers[k] through *filters[k], with
     // setCutoff (cutoffs[k][i]) before sample i), exactly as setCutoff and processSample calls would give.
-    // Filters running the ladder or the 12 dB low-pass share SIMD lanes, up to maxLadderLanes at a time.
+    // Filters running the ladder or the 12 dB low-pass share SIMD lanes, up to maxLaneFilters at a time.
     static void processBlocks (Filter* const* filters, float* const* buffers, const float* const* cutoffs, int count,
                                int numSamples) noexcept;
-    static constexpr int maxLadderLanes = 32;
+    static constexpr int maxLaneFilters = 32;
 
     float softClip (float x) const noexcept;
     float applySVF (float x, SVFState& s, bool lowpass) const noexcept;
