@@ -91,6 +91,12 @@ inline float sumOfLanes (__m128 r)
 // One oscillator with its four sub-samples in the lanes: out[j] is the sum of four sub-samples. The phase
 // advances one sub-sample at a time, exactly as a lone oscillator's does; where those additions all round
 // alike (see PhaseRun) the sub-sample phases are taken as phase + k step without waiting on each other.
+// Kept out of line: inlined beside the four-oscillator kernel it costs that kernel's registers.
+#if defined(_MSC_VER)
+__declspec (noinline)
+#else
+__attribute__ ((noinline))
+#endif
 float renderOneOscillator (const float* frame, float phase, float increment, float* out, int numSamples)
 {
     const auto advance = [increment] (float p) {
