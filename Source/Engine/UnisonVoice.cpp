@@ -120,15 +120,22 @@ float renderOneOscillator (const float* frame, float phase, float increment, flo
 
         // Four output samples at a time, one per lane: sub-sample s of all four is one read, and adding the
         // four reads in the single-sample order gives each lane its sum without a horizontal add.
+        // Every offset is a whole number of steps inside the run, so each is exact.
         const __m128 step = _mm_set1_ps (run.step);
-        const __m128 firstOffsets = _mm_mul_ps (_mm_setr_ps (0.0f, 4.0f, 8.0f, 12.0f), step);
+        __m128 subOffsets[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto first = static_cast<float> (k);
+            subOffsets[k] = _mm_mul_ps (_mm_setr_ps (first, first + 4.0f, first + 8.0f, first + 12.0f), step);
+        }
+
         const int end = j + samples;
         for (; j + 4 <= end; j += 4)
         {
-            const __m128 base = _mm_add_ps (_mm_set1_ps (phase), firstOffsets);
+            const __m128 base = _mm_set1_ps (phase);
             __m128 sub[4];
             for (int k = 0; k < 4; ++k)
-                sub[k] = readCycle (frame, k == 0 ? base : _mm_add_ps (_mm_set1_ps (phase), _mm_add_ps (firstOffsets, _mm_mul_ps (_mm_set1_ps (static_cast<float> (k)), step))));
+                sub[k] = readCycle (frame, _mm_add_ps (base, subOffsets[k]));
             _mm_storeu_ps (out + j, _mm_add_ps (_mm_add_ps (sub[0], sub[2]), _mm_add_ps (sub[1], sub[3])));
             phase += 16.0f * run.step;
         }
