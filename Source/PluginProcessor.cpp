@@ -1,6 +1,7 @@
 // The processor's life cycle and block road. MIDI handling is in PluginProcessorMidi.cpp, the saved state in
 // PluginProcessorState.cpp, the parameter tree in PluginProcessorParameters.cpp.
 #include "PluginProcessor.h"
+#include "PluginEditor.h"
 
 #include <cmath>
 
@@ -207,7 +208,7 @@ bool OstrelWaveAudioProcessor::isMidiEffect() const { return false; }
 // The generic editor stands in until the plug-in's own editor exists.
 juce::AudioProcessorEditor* OstrelWaveAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OstrelWaveAudioProcessorEditor (*this);
 }
 
 bool OstrelWaveAudioProcessor::hasEditor() const { return true; }

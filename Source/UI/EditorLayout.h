@@ -44,6 +44,10 @@ public:
     static Rect macroPanel (int w = width, int h = height) { return { 1033, 367, w - 1033, h - 452 }; }
     static Rect fxPanel (int w = width, int h = height) { return { 0, h - 84, w, 84 }; }
 
+    // The modulation matrix takes the wave scanner's place, above the strip that holds its MATRIX switch.
+    static Rect matrixButton (int w = width) { return { w - 126, 346, 118, 16 }; }
+    static Rect matrixPanel (int w = width) { return wavetablePanel (w).withHeight (288); }
+
     // Inside the panels (panel coordinates; pw x ph is the panel's size)
     static Rect oscTitleBand (int pw) { return { 0, 0, pw, 12 }; }
     static Rect scannerScreen (int pw, int ph) { return { 4, 13, pw - 8, ph - 59 }; }

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "PluginProcessor.h"
+#include "UI/EnvelopeSection.h"
+#include "UI/FXSection.h"
+#include "UI/FilterSection.h"
+#include "UI/LFOSection.h"
+#include "UI/MacroSection.h"
+#include "UI/MidiLearnOverlay.h"
+#include "UI/ModMatrixSection.h"
+#include "UI/DefaultLookAndFeelScope.h"
+#include "UI/OscSection.h"
+#include "UI/OstrelWaveLookAndFeel.h"
+#include "UI/PresetBrowser.h"
+#include "UI/WavetableDisplay.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// The plug-in's single window, 1280 x 760: the background art, every panel on its fixed place, and the top bar
+// with the preset strip, the master knob, IMPORT, SAVE, MIDI MAP, AUTO and the auto-play note.
+class OstrelWaveAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
+{
+public:
+    explicit OstrelWaveAudioProcessorEditor (OstrelWaveAudioProcessor&);
+    ~OstrelWaveAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    void updatePresetDisplay();
+    void showBrowser();
+    void hideBrowser();
+    void onSavePreset();
+
+    static juce::String midiNoteToName (int note);
+
+private:
+    void timerCallback() override;
+
+    void setUpTopBarButtons();
+    void setUpNoteDisplay();
+    void setUpMasterKnob();
+    void setMidiLearn (bool shouldBeOn);
+    void toggleAutoPlay();
+    void showMatrix (bool shouldShowMatrix);
+
+    // Preset dialogs (PluginEditorPresetDialogs.cpp).
+    void onImportPresets();
+    void closePresetDialogs();
+
+    OstrelWaveAudioProcessor& processorRef;
+    OstrelWaveLookAndFeel editorLookAndFeel;
+    juce::SharedResourcePointer<DefaultLookAndFeelScope> defaultLookAndFeel;
+
+    OscSection osc1Section;
+    OscSection osc2Section;
+    WavetableDisplay wavetableDisplay;
+    FilterSection filterSection;
+    EnvelopeSection envelopeSection;
+    ModMatrixSection modMatrixSection;
+    LFOSection lfoSection;
+    MacroSection macroSection;
+    FXSection fxSection;
+
+    juce::TextButton prevPresetButton { "<" };
+    juce::TextButton nextPresetButton { ">" };
+    juce::TextButton presetNameButton;
+    juce::TextButton importButton { "IMPORT" };
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    PresetBrowser presetBrowser;
+    juce::TextButton midiMapButton { "MIDI MAP" };
+    MidiLearnOverlay midiLearnOverlay;
+    juce::TextButton saveButton { "SAVE" };
+    juce::TextButton autoButton { "AUTO" };
+    juce::Label noteLabel;
+    juce::Slider masterKnob;
+    juce::Label masterLabel { {}, "MASTER" };
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> masterAttachment;
+
+    // Swaps the wave scanner's display for the modulation matrix and back; the matrix has no other place.
+    juce::TextButton matrixButton { "MATRIX" };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OstrelWaveAudioProcessorEditor)
+};

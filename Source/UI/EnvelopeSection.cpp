@@ -1,0 +1,7 @@
+#include "EnvelopeSection.h"
+
+#include "PluginProcessor.h"
+
+EnvelopeSection::EnvelopeSection (OstrelWaveAudioProcessor&) {}
+
+EnvelopeSection::~EnvelopeSection() = default;

@@ -1,0 +1,7 @@
+#include "FXSection.h"
+
+#include "PluginProcessor.h"
+
+FXSection::FXSection (OstrelWaveAudioProcessor&) {}
+
+FXSection::~FXSection() = default;

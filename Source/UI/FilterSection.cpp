@@ -1,0 +1,7 @@
+#include "FilterSection.h"
+
+#include "PluginProcessor.h"
+
+FilterSection::FilterSection (OstrelWaveAudioProcessor&) {}
+
+FilterSection::~FilterSection() = default;

@@ -1,0 +1,7 @@
+#include "LFOSection.h"
+
+#include "PluginProcessor.h"
+
+LFOSection::LFOSection (OstrelWaveAudioProcessor&) {}
+
+LFOSection::~LFOSection() = default;

@@ -1,0 +1,7 @@
+#include "MacroSection.h"
+
+#include "PluginProcessor.h"
+
+MacroSection::MacroSection (OstrelWaveAudioProcessor&) {}
+
+MacroSection::~MacroSection() = default;

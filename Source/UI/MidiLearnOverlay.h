@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class OstrelWaveAudioProcessor;
+
+// Laid over the whole editor. In MIDI-learn mode it veils the window, frames every learnable control (a
+// visible component whose ID is a parameter ID), marks the selected and the mapped ones, and turns a click on
+// a learnable control into the processor's learn target. It never takes a click itself.
+class MidiLearnOverlay : public juce::Component
+{
+public:
+    MidiLearnOverlay (OstrelWaveAudioProcessor& processor, juce::Component& target);
+    ~MidiLearnOverlay() override;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+
+    void setActive (bool shouldBeActive);
+
+private:
+    void drawHighlights (juce::Graphics&, const juce::Component* parent) const;
+    void drawHighlight (juce::Graphics&, const juce::Component& child, const juce::String& learnTarget) const;
+    int lowestControllerFor (const juce::String& parameterId) const;
+
+    OstrelWaveAudioProcessor& processorRef;
+    juce::Component& targetComponent;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiLearnOverlay)
+};

@@ -1,0 +1,7 @@
+#include "ModMatrixSection.h"
+
+#include "PluginProcessor.h"
+
+ModMatrixSection::ModMatrixSection (OstrelWaveAudioProcessor&) {}
+
+ModMatrixSection::~ModMatrixSection() = default;

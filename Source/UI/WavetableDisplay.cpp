@@ -1,0 +1,7 @@
+#include "WavetableDisplay.h"
+
+#include "PluginProcessor.h"
+
+WavetableDisplay::WavetableDisplay (OstrelWaveAudioProcessor&) {}
+
+WavetableDisplay::~WavetableDisplay() = default;

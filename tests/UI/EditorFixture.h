@@ -1,0 +1,243 @@
+#pragma once
+
+// The editor bench: a processor with its editor, driven as a user drives it. Clicks, drags, hovers and key
+// presses enter through the window's peer, the way the operating system's events do, so mouse listeners,
+// focus and the component tree all take part; this needs an X display (the suite runs under xvfb-run).
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace juce
+{
+// The framework's own message dispatch on Linux, as its plug-in wrappers call it.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace ui_test
+{
+// Runs the message loop for the given time, so timers fire and posted calls arrive.
+inline void pumpMessages (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    do
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+        juce::Thread::sleep (1);
+    } while (juce::Time::getMillisecondCounterHiRes() < end);
+}
+
+// Enough time for every 30 Hz timer to have fired at least once.
+inline void tick() { pumpMessages (80); }
+
+inline juce::Image snapshot (juce::Component& component)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+}
+
+inline juce::Colour pixel (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y); }
+
+// Colours within a few steps per channel: anti-aliasing and gradients move the last bits.
+inline bool near (juce::Colour a, juce::Colour b, int tolerance = 6)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+// Where snapshots go: $OSTREL_SNAPSHOT_DIR, else build/ui-snapshots beside the test binary's build folder.
+inline juce::File snapshotFolder()
+{
+    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("OSTREL_SNAPSHOT_DIR", {});
+    if (fromEnvironment.isNotEmpty())
+        return juce::File (fromEnvironment);
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getChildFile ("ui-snapshots");
+}
+
+inline bool writePng (const juce::Image& image, const juce::String& fileName)
+{
+    const auto folder = snapshotFolder();
+    folder.createDirectory();
+    const auto file = folder.getChildFile (fileName);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    return out.openedOk() && png.writeImageToStream (image, out);
+}
+
+inline void forEachDescendant (juce::Component& root, const std::function<void (juce::Component&)>& visit)
+{
+    for (auto* child : root.getChildren())
+    {
+        visit (*child);
+        forEachDescendant (*child, visit);
+    }
+}
+
+template <typename ComponentType>
+ComponentType* findFirst (juce::Component& root, const std::function<bool (ComponentType&)>& matches = {})
+{
+    ComponentType* found = nullptr;
+    forEachDescendant (root, [&] (juce::Component& c) {
+        if (found == nullptr)
+            if (auto* typed = dynamic_cast<ComponentType*> (&c))
+                if (! matches || matches (*typed))
+                    found = typed;
+    });
+    return found;
+}
+
+inline juce::Component* findById (juce::Component& root, const juce::String& componentId)
+{
+    return findFirst<juce::Component> (root, [&] (juce::Component& c) { return c.getComponentID() == componentId; });
+}
+
+inline juce::Button* findButton (juce::Component& root, const juce::String& text)
+{
+    return findFirst<juce::Button> (root, [&] (juce::Button& b) { return b.getButtonText() == text; });
+}
+
+// A component's bounds in the coordinates of an ancestor (the editor, usually).
+inline juce::Rectangle<int> boundsIn (const juce::Component& ancestor, const juce::Component& component)
+{
+    return ancestor.getLocalArea (&component, component.getLocalBounds());
+}
+
+// Mouse and keys through a window's peer; `where` is in the window component's coordinates.
+class Desktop
+{
+public:
+    explicit Desktop (juce::Component& window) : windowComponent (window)
+    {
+        window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        window.setVisible (true);
+        pumpMessages (30);
+    }
+
+    ~Desktop()
+    {
+        if (windowComponent.isOnDesktop())
+            windowComponent.removeFromDesktop();
+    }
+
+    juce::ComponentPeer& peer() const { return *windowComponent.getPeer(); }
+
+    void move (juce::Point<int> where) { send (where, {}); }
+    void press (juce::Point<int> where, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier) { send (where, buttons); }
+    void release (juce::Point<int> where) { send (where, {}); }
+
+    void click (juce::Point<int> where, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
+    {
+        move (where);
+        press (where, buttons);
+        release (where);
+        pumpMessages (5);
+    }
+
+    void click (juce::Component& component) { click (boundsIn (windowComponent, component).getCentre()); }
+
+    // A vertical drag from `from`, `pixels` upwards (negative: downwards), in a few steps.
+    void dragUp (juce::Point<int> from, int pixels)
+    {
+        move (from);
+        press (from);
+        for (int step = 1; step <= 4; ++step)
+            press (from.translated (0, -pixels * step / 4));
+        release (from.translated (0, -pixels));
+        pumpMessages (5);
+    }
+
+    void wheel (juce::Point<int> where, float deltaY)
+    {
+        juce::MouseWheelDetails details {};
+        details.deltaY = deltaY;
+        peer().handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, where.toFloat(), now(), details);
+        pumpMessages (5);
+    }
+
+    // Delivered to whichever component has the keyboard focus, as a real key press is.
+    bool key (const juce::KeyPress& keyPress) { return peer().handleKeyPress (keyPress); }
+
+private:
+    static juce::int64 now() { return juce::Time::currentTimeMillis(); }
+
+    void send (juce::Point<int> where, juce::ModifierKeys buttons)
+    {
+        peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where.toFloat(), buttons,
+                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                 now());
+    }
+
+    juce::Component& windowComponent;
+};
+} // namespace ui_test
+
+// A processor with an editor that a test opens and closes; the processor outlives every editor, as in a host.
+class EditorFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override { openEditor(); }
+    void TearDown() override { closeEditor(); }
+
+    OstrelWaveAudioProcessorEditor& openEditor()
+    {
+        closeEditor();
+        editor.reset (dynamic_cast<OstrelWaveAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+        return *editor;
+    }
+
+    void closeEditor()
+    {
+        desktop.reset();
+        if (editor != nullptr)
+        {
+            processor.editorBeingDeleted (editor.get());
+            editor.reset();
+        }
+    }
+
+    // Puts the editor in a window of its own, so mouse and keys reach it. Needs an X display.
+    ui_test::Desktop& showOnDesktop()
+    {
+        if (desktop == nullptr)
+        {
+            EXPECT_TRUE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+                << "the editor tests need an X display: run them under xvfb-run";
+            desktop = std::make_unique<ui_test::Desktop> (*editor);
+        }
+        return *desktop;
+    }
+
+    juce::Component& byId (const juce::String& componentId)
+    {
+        auto* found = ui_test::findById (*editor, componentId);
+        EXPECT_NE (found, nullptr) << componentId;
+        return found != nullptr ? *found : static_cast<juce::Component&> (*editor);
+    }
+
+    juce::Button& button (const juce::String& text)
+    {
+        auto* found = ui_test::findButton (*editor, text);
+        EXPECT_NE (found, nullptr) << text;
+        static juce::TextButton missing;
+        return found != nullptr ? *found : missing;
+    }
+
+    void setParam (const juce::String& id, float realValue)
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (realValue));
+    }
+
+    float param (const juce::String& id) const { return processor.apvts.getRawParameterValue (id)->load(); }
+
+    juce::Image snapshot() { return ui_test::snapshot (*editor); }
+
+    OstrelWaveAudioProcessor processor;
+    std::unique_ptr<OstrelWaveAudioProcessorEditor> editor;
+    std::unique_ptr<ui_test::Desktop> desktop;
+};
