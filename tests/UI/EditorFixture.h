@@ -5,12 +5,15 @@
 // focus and the component tree all take part; this needs an X display (the suite runs under xvfb-run).
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "UI/EditorDialogs.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace juce
 {
@@ -105,6 +108,48 @@ inline juce::Rectangle<int> boundsIn (const juce::Component& ancestor, const juc
 {
     return ancestor.getLocalArea (&component, component.getLocalBounds());
 }
+
+// Catches every chooser and message box the editor opens while it lives, for the test to read and answer.
+class DialogCatcher
+{
+public:
+    struct Chooser
+    {
+        EditorDialogs::ChooserRequest request;
+        EditorDialogs::ChooserResult answer;
+    };
+
+    DialogCatcher()
+    {
+        EditorDialogs::chooserHook = [this] (const EditorDialogs::ChooserRequest& request,
+                                             EditorDialogs::ChooserResult answer) {
+            choosers.push_back ({ request, std::move (answer) });
+        };
+        EditorDialogs::messageHook = [this] (const juce::String& title, const juce::String& text) {
+            messages.emplace_back (title, text);
+        };
+    }
+
+    ~DialogCatcher()
+    {
+        EditorDialogs::chooserHook = nullptr;
+        EditorDialogs::messageHook = nullptr;
+    }
+
+    // Answers the newest chooser with these items (none: cancelled).
+    void answer (const juce::Array<juce::File>& chosen)
+    {
+        ASSERT_FALSE (choosers.empty()) << "no chooser was opened";
+        auto pending = std::move (choosers.back().answer);
+        ASSERT_TRUE (pending != nullptr) << "the chooser was already answered";
+        pending (chosen);
+    }
+
+    std::vector<Chooser> choosers;
+    std::vector<std::pair<juce::String, juce::String>> messages;
+
+    JUCE_DECLARE_NON_COPYABLE (DialogCatcher)
+};
 
 // Mouse and keys through a window's peer; `where` is in the window component's coordinates.
 class Desktop
