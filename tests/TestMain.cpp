@@ -1,3 +1,5 @@
+#include "common/IgnoreXErrors.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -24,6 +26,7 @@ int main (int argc, char** argv)
 {
     const auto home = useTemporaryHome();
     ::testing::InitGoogleTest (&argc, argv);
+    ignoreXErrors();
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const int result = RUN_ALL_TESTS();
     if (! home.empty())

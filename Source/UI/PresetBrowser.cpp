@@ -2,7 +2,7 @@
 
 #include "PluginProcessor.h"
 
-PresetBrowser::PresetBrowser (OstrelWaveAudioProcessor& processor) : processorRef (processor) {}
+PresetBrowser::PresetBrowser (OstrelWaveAudioProcessor& processor) : processorRef (processor) { setWantsKeyboardFocus (true); }
 
 PresetBrowser::~PresetBrowser() = default;
 

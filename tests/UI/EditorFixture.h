@@ -37,6 +37,13 @@ inline void pumpMessages (int milliseconds)
 // Enough time for every 30 Hz timer to have fired at least once.
 inline void tick() { pumpMessages (80); }
 
+// Button::triggerClick only posts the click; this delivers it.
+inline void trigger (juce::Button& button)
+{
+    button.triggerClick();
+    pumpMessages (5);
+}
+
 inline juce::Image snapshot (juce::Component& component)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);

@@ -1,0 +1,13 @@
+#include "IgnoreXErrors.h"
+
+#include <X11/Xlib.h>
+
+namespace
+{
+int ignore (Display*, XErrorEvent*) { return 0; }
+} // namespace
+
+// The framework installs its own X error handler only inside an application object. A test binary has none, so
+// Xlib's default handler would end the process on the first harmless error (asking a bare X server without a
+// window manager for a property it never set), exactly as a host's own handler would not.
+void ignoreXErrors() { XSetErrorHandler (ignore); }
