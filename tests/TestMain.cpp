@@ -1,4 +1,4 @@
-#include "common/IgnoreXErrors.h"
+#include "common/XDisplaySupport.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>

@@ -62,13 +62,23 @@ void MidiLearnOverlay::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xFF0A0C10).withAlpha (0.35f));
     drawHighlights (g, &targetComponent);
 
-    const auto target = processorRef.midiLearnTarget.get();
-    const auto text = target.isEmpty() ? juce::String ("MIDI MAP: click a knob to select, then move a MIDI CC")
-                                       : "MIDI MAP: move a MIDI CC to assign to  [" + target + "]";
     g.setColour (AMBER);
     g.setFont (monospaced (9.0f, juce::Font::bold));
-    g.drawText (text, juce::Rectangle<int> (0, 0, getWidth(), juce::jmin (getHeight(), 56)),
+    g.drawText (getInstructionText(), juce::Rectangle<int> (0, 0, getWidth(), juce::jmin (getHeight(), 56)),
                 juce::Justification::centred, false);
+}
+
+juce::String MidiLearnOverlay::getInstructionText() const
+{
+    const auto target = processorRef.midiLearnTarget.get();
+    return target.isEmpty() ? juce::String ("MIDI MAP: click a knob to select, then move a MIDI CC")
+                            : "MIDI MAP: move a MIDI CC to assign to  [" + target + "]";
+}
+
+juce::String MidiLearnOverlay::getControllerText (const juce::String& parameterId) const
+{
+    const int cc = lowestControllerFor (parameterId);
+    return cc >= 0 ? "CC" + juce::String (cc) : juce::String();
 }
 
 void MidiLearnOverlay::drawHighlights (juce::Graphics& g, const juce::Component* parent) const
@@ -95,8 +105,8 @@ void MidiLearnOverlay::drawHighlight (juce::Graphics& g, const juce::Component& 
     const juce::Rectangle<float> r (bounds.getX() + 1.0f, bounds.getY() + 1.0f,
                                     juce::jmax (0.0f, bounds.getWidth() - 2.0f),
                                     juce::jmax (0.0f, bounds.getHeight() - 2.0f));
-    const int cc = lowestControllerFor (id);
-    const auto ccText = "CC" + juce::String (cc);
+    const auto ccText = getControllerText (id);
+    const bool mapped = ccText.isNotEmpty();
 
     if (id == learnTarget)
     {
@@ -104,14 +114,14 @@ void MidiLearnOverlay::drawHighlight (juce::Graphics& g, const juce::Component& 
         g.fillRoundedRectangle (r, 4.0f);
         g.setColour (WHITE.withAlpha (0.9f));
         g.drawRoundedRectangle (r, 4.0f, 2.0f);
-        if (cc >= 0)
+        if (mapped)
         {
             g.setColour (WHITE);
             g.setFont (monospaced (7.0f, juce::Font::bold));
             g.drawText (ccText, r, juce::Justification::centred, false);
         }
     }
-    else if (cc >= 0)
+    else if (mapped)
     {
         g.setColour (GREEN.withAlpha (0.15f));
         g.fillRoundedRectangle (r, 4.0f);

@@ -18,6 +18,10 @@ public:
 
     void setActive (bool shouldBeActive);
 
+    // What the overlay writes: the instruction line, and the controller shown on a control ("CC7", or empty).
+    juce::String getInstructionText() const;
+    juce::String getControllerText (const juce::String& parameterId) const;
+
 private:
     void drawHighlights (juce::Graphics&, const juce::Component* parent) const;
     void drawHighlight (juce::Graphics&, const juce::Component& child, const juce::String& learnTarget) const;

@@ -6,6 +6,7 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "UI/EditorDialogs.h"
+#include "common/XDisplaySupport.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -218,6 +219,8 @@ private:
 
     void send (juce::Point<int> where, juce::ModifierKeys buttons)
     {
+        const auto onScreen = windowComponent.localPointToGlobal (where);
+        movePointerTo (onScreen.x, onScreen.y);
         peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where.toFloat(), buttons,
                                  juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                  now());

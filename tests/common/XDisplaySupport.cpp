@@ -1,4 +1,4 @@
-#include "IgnoreXErrors.h"
+#include "XDisplaySupport.h"
 
 #include <X11/Xlib.h>
 
@@ -11,3 +11,12 @@ int ignore (Display*, XErrorEvent*) { return 0; }
 // Xlib's default handler would end the process on the first harmless error (asking a bare X server without a
 // window manager for a property it never set), exactly as a host's own handler would not.
 void ignoreXErrors() { XSetErrorHandler (ignore); }
+
+void movePointerTo (int screenX, int screenY)
+{
+    static Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return;
+    XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, screenX, screenY);
+    XFlush (display);
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+// Keeps harmless X protocol errors from ending the process; see the source.
+void ignoreXErrors();
+
+// Moves the X server's pointer, so that the framework's own look at where the mouse is agrees with the mouse
+// events a test sends. Does nothing without a display.
+void movePointerTo (int screenX, int screenY);
