@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite: unit tests, the VST3 host checks and the factory bank audit
-# (build/), then the bounded libFuzzer runs (build-fuzz/, a separate clang configure).
+# Builds everything and runs the whole test suite: unit and editor tests, the VST3 host checks (audio and editor),
+# the standalone app check and the factory bank audit (build/), then the bounded libFuzzer runs (build-fuzz/, a separate clang configure).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/build.sh
-ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 900
+# The editor tests, the hosted editor and the standalone app need an X display: a virtual one, 24-bit like a
+# desktop's. The editor pictures land in build/ui-snapshots.
+xvfb-run -a -s "-screen 0 1920x1080x24" \
+    ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 900
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DOSTREL_FUZZ=ON
 cmake --build build-fuzz --parallel "$(nproc)"

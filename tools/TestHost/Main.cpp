@@ -1,9 +1,14 @@
 // A console host that loads the built VST3 bundle through JUCE's VST3 hosting, the way a DAW does.
 //   OstrelWaveTestHost check <Ostrel Wave.vst3>                          checks what a host sees and hears
+//   OstrelWaveTestHost editor <Ostrel Wave.vst3> <screenshot.png>        opens the editor under X, screenshots it
+//   OstrelWaveTestHost screenshot <out.png> <x> <y> <w> <h>              writes that area of the X screen
 //   OstrelWaveTestHost demo <Ostrel Wave.vst3> <preset.rqpreset> <out.wav>  renders a short phrase to a file
 #include "DemoRender.h"
 #include "HostChecks.h"
+#include "HostEditorCheck.h"
+#include "XScreen.h"
 
+#include <cstdlib>
 #include <iostream>
 
 int main (int argc, char* argv[])
@@ -18,6 +23,18 @@ int main (int argc, char* argv[])
         return checks.report (std::cout);
     }
 
+    if (mode == "editor" && argc == 4)
+    {
+        const auto cwd = juce::File::getCurrentWorkingDirectory();
+        return HostEditorCheck { cwd.getChildFile (argv[2]), cwd.getChildFile (argv[3]) }.run (std::cout);
+    }
+
+    if (mode == "screenshot" && argc == 7)
+    {
+        const juce::Rectangle<int> area (std::atoi (argv[3]), std::atoi (argv[4]), std::atoi (argv[5]), std::atoi (argv[6]));
+        return writeScreenshot (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]), area, std::cout);
+    }
+
     if (mode == "demo" && argc == 5)
     {
         const auto cwd = juce::File::getCurrentWorkingDirectory();
@@ -25,6 +42,8 @@ int main (int argc, char* argv[])
     }
 
     std::cerr << "usage: OstrelWaveTestHost check <bundle.vst3>\n"
+                 "       OstrelWaveTestHost editor <bundle.vst3> <screenshot.png>\n"
+                 "       OstrelWaveTestHost screenshot <out.png> <x> <y> <w> <h>\n"
                  "       OstrelWaveTestHost demo <bundle.vst3> <preset.rqpreset> <out.wav>\n";
     return 2;
 }
