@@ -68,6 +68,8 @@ void OstrelWaveAudioProcessorEditor::onSavePreset()
                                          safeThis->saveDialogFinished (result, dialog.getComponent());
                                  }),
                                  false);
+    // Typing replaces the offered name at once.
+    saveDialog->getTextEditor ("name")->grabKeyboardFocus();
 }
 
 // A dialog that is no longer the open one (replaced, or dismissed with the editor) has nothing to finish.

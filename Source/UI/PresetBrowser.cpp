@@ -37,6 +37,22 @@ void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int>
 {
     g.drawText (text, area, justification, true);
 }
+// The column's background, outline and titled header; returns the header's height.
+int drawColumnFrame (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& title, juce::Colour accent)
+{
+    g.setColour (BG_COL);
+    g.fillRect (area);
+    g.setColour (BORDER);
+    g.drawRect (area, 1);
+
+    const int header = headerHeightOf (area);
+    g.setColour (accent.withAlpha (0.18f));
+    g.fillRect (area.withHeight (header));
+    g.setColour (accent);
+    g.setFont (mono (8.5f, juce::Font::bold));
+    drawText (g, title, { area.getX() + 6, area.getY(), area.getWidth() - 12, header });
+    return header;
+}
 } // namespace
 
 PresetBrowser::PresetBrowser (OstrelWaveAudioProcessor& processor) : processorRef (processor)
@@ -137,17 +153,7 @@ void PresetBrowser::drawColumn (juce::Graphics& g, juce::Rectangle<int> area, co
                                 const juce::StringArray& items, int selected, int hover, int scroll,
                                 juce::Colour accent) const
 {
-    g.setColour (BG_COL);
-    g.fillRect (area);
-    g.setColour (BORDER);
-    g.drawRect (area, 1);
-
-    const int header = headerHeightOf (area);
-    g.setColour (accent.withAlpha (0.18f));
-    g.fillRect (area.withHeight (header));
-    g.setColour (accent);
-    g.setFont (mono (8.5f, juce::Font::bold));
-    drawText (g, title, { area.getX() + 6, area.getY(), area.getWidth() - 12, header });
+    const int header = drawColumnFrame (g, area, title, accent);
 
     juce::Graphics::ScopedSaveState clipped (g);
     const int listTop = area.getY() + header;
@@ -178,17 +184,7 @@ void PresetBrowser::drawColumn (juce::Graphics& g, juce::Rectangle<int> area, co
 
 void PresetBrowser::drawInfo (juce::Graphics& g) const
 {
-    g.setColour (BG_COL);
-    g.fillRect (infoArea);
-    g.setColour (BORDER);
-    g.drawRect (infoArea, 1);
-
-    const int header = headerHeightOf (infoArea);
-    g.setColour (AMBER.withAlpha (0.18f));
-    g.fillRect (infoArea.withHeight (header));
-    g.setColour (AMBER);
-    g.setFont (mono (8.5f, juce::Font::bold));
-    drawText (g, "INFO", { infoArea.getX() + 6, infoArea.getY(), infoArea.getWidth() - 12, header });
+    const int header = drawColumnFrame (g, infoArea, "INFO", AMBER);
 
     const auto body = infoArea.withTrimmedTop (header);
     const auto texts = getInfoTexts();
