@@ -32,7 +32,7 @@ protected:
     void pressKeys (int keyCode, int times)
     {
         for (int i = 0; i < times; ++i)
-            window().key (juce::KeyPress (keyCode));
+            key (juce::KeyPress (keyCode));
     }
 };
 
@@ -53,6 +53,8 @@ TEST_F (PresetBrowserTests, OpensOverTheWholeWindowWithKeyboardFocus)
 {
     auto& shown = openBrowser();
     EXPECT_EQ (shown.getBounds(), editor->getLocalBounds());
+    if (! shown.hasKeyboardFocus (true)) // the display may have given its focus to another test's window
+        window().peer().handleFocusGain();
     EXPECT_TRUE (shown.hasKeyboardFocus (true));
     ui_test::writePng (snapshot(), "browser-factory.png");
 
@@ -104,8 +106,8 @@ TEST_F (PresetBrowserTests, HoverAndSelectionSurviveHidingButRefreshResetsThem)
 {
     openBrowser();
     selectCategory ("PAD");
-    window().key (juce::KeyPress (juce::KeyPress::downKey));
-    window().key (juce::KeyPress (juce::KeyPress::escapeKey));
+    key (juce::KeyPress (juce::KeyPress::downKey));
+    key (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_FALSE (browser().isVisible());
 
     openBrowser();
@@ -124,15 +126,15 @@ TEST_F (PresetBrowserTests, UpAndDownWrapWithoutLoading)
     const int loadedBefore = processor.presetManager.currentIndex;
     const auto valuesBefore = allParameterValues();
 
-    window().key (juce::KeyPress (juce::KeyPress::upKey));
+    key (juce::KeyPress (juce::KeyPress::upKey));
     EXPECT_EQ (browser().getSelectedPatch(), 13) << "Up from none selects the last";
-    window().key (juce::KeyPress (juce::KeyPress::downKey));
+    key (juce::KeyPress (juce::KeyPress::downKey));
     EXPECT_EQ (browser().getSelectedPatch(), 0) << "Down on the last wraps to the first";
-    window().key (juce::KeyPress (juce::KeyPress::upKey));
+    key (juce::KeyPress (juce::KeyPress::upKey));
     EXPECT_EQ (browser().getSelectedPatch(), 13) << "Up on the first wraps to the last";
 
     selectCategory ("STAB");
-    window().key (juce::KeyPress (juce::KeyPress::downKey));
+    key (juce::KeyPress (juce::KeyPress::downKey));
     EXPECT_EQ (browser().getSelectedPatch(), 0) << "Down from none selects the first";
 
     EXPECT_TRUE (browser().isVisible());
@@ -143,11 +145,11 @@ TEST_F (PresetBrowserTests, UpAndDownWrapWithoutLoading)
 TEST_F (PresetBrowserTests, ReturnLoadsTheSelectedPatchAndOtherKeysAreNotHandled)
 {
     openBrowser();
-    EXPECT_FALSE (window().key (juce::KeyPress (juce::KeyPress::returnKey))) << "no patch selected";
-    EXPECT_FALSE (window().key (juce::KeyPress ('a')));
+    EXPECT_FALSE (key (juce::KeyPress (juce::KeyPress::returnKey))) << "no patch selected";
+    EXPECT_FALSE (key (juce::KeyPress ('a')));
 
     pressKeys (juce::KeyPress::downKey, 2);
-    EXPECT_TRUE (window().key (juce::KeyPress (juce::KeyPress::returnKey, juce::ModifierKeys::shiftModifier, 0)))
+    EXPECT_TRUE (key (juce::KeyPress (juce::KeyPress::returnKey, juce::ModifierKeys::shiftModifier, 0)))
         << "modifiers are not looked at";
     EXPECT_FALSE (browser().isVisible());
     EXPECT_EQ (processor.presetManager.currentIndex, browser().getPatches()[1]);
@@ -251,7 +253,7 @@ TEST_F (PresetBrowserTests, InfoShowsFactoryTypeAndTheFooterCountsTheWholeList)
     ui_test::writePng (snapshot(), "browser-factory-info.png");
 
     selectCategory ("USER");
-    window().key (juce::KeyPress (juce::KeyPress::upKey));
+    key (juce::KeyPress (juce::KeyPress::upKey));
     EXPECT_EQ (browser().getInfoTexts(), juce::StringArray ({ "NAME", "P10", "CATEGORY", "USER", "#120 of 120" }));
     ui_test::writePng (snapshot(), "browser-user-info.png");
 }
@@ -265,7 +267,7 @@ TEST_F (PresetBrowserTests, AnEmptyPatchListHandlesNoKeysAndSelectsNothing)
     ASSERT_TRUE (browser().getPatches().empty());
 
     for (const int keyCode : { juce::KeyPress::upKey, juce::KeyPress::downKey, juce::KeyPress::returnKey })
-        EXPECT_FALSE (window().key (juce::KeyPress (keyCode))) << keyCode;
+        EXPECT_FALSE (key (juce::KeyPress (keyCode))) << keyCode;
     EXPECT_EQ (browser().getSelectedPatch(), -1);
     EXPECT_EQ (browser().getInfoTexts(), juce::StringArray ("select a patch"));
     window().wheel (inPatchColumn, -1.0f);

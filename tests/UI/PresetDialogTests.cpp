@@ -16,7 +16,13 @@ void clickInWindow (juce::Component& window, juce::Component& target)
                                juce::Time::currentTimeMillis());
 }
 
-void pressKey (juce::Component& window, const juce::KeyPress& key) { window.getPeer()->handleKeyPress (key); }
+// The dialog's window first gets the focus back: tests side by side share one X display.
+void pressKey (juce::Component& window, const juce::KeyPress& key)
+{
+    if (! window.hasKeyboardFocus (true))
+        window.getPeer()->handleFocusGain();
+    window.getPeer()->handleKeyPress (key);
+}
 
 void type (juce::Component& window, const juce::String& text)
 {
@@ -64,7 +70,7 @@ protected:
         dialogs.answer (chosen);
     }
 
-    juce::File userUserFolder() const { return userFolder().getChildFile ("USER"); }
+    juce::File userCategoryFolder() const { return userFolder().getChildFile ("USER"); }
 };
 
 TEST_F (PresetDialogTests, SaveDialogOffersTheCurrentPresetsNameAndThreeButtons)
@@ -224,7 +230,7 @@ TEST_F (PresetDialogTests, ImportCountsFilesAndFoldersThatReachTheList)
     for (const auto& entry : processor.presetManager.presets)
         listed += entry.category == "USER" ? 1 : 0;
     EXPECT_EQ (listed, 7) << "every counted preset is in the list";
-    EXPECT_TRUE (userUserFolder().getChildFile ("Single_B.rqpreset").existsAsFile())
+    EXPECT_TRUE (userCategoryFolder().getChildFile ("Single_B.rqpreset").existsAsFile())
         << "copied under the extension the list looks for";
     EXPECT_TRUE (a.existsAsFile() && b.existsAsFile()) << "the sources stay";
 }
@@ -245,7 +251,7 @@ TEST_F (PresetDialogTests, ImportOfNothingUsableReportsZero)
         ASSERT_EQ (dialogs.messages.size(), 1u);
         EXPECT_EQ (dialogs.messages[0].second, "0 presets loaded from 0 folder(s).") << chosen[0].getFileName();
     }
-    EXPECT_FALSE (userUserFolder().exists());
+    EXPECT_FALSE (userCategoryFolder().exists());
 }
 
 // A same-named USER preset is replaced by the imported one; importing the USER file itself changes nothing;
@@ -270,7 +276,7 @@ TEST_F (PresetDialogTests, ImportReplacesASameNamedUserPresetSafely)
     import ({ incoming });
     EXPECT_EQ (dialogs.messages.back().second, "1 presets loaded from 1 folder(s).");
     EXPECT_FLOAT_EQ (cutoffIn (existing), 3000.0f);
-    EXPECT_EQ (userUserFolder().getNumberOfChildFiles (juce::File::findFiles), 1) << "no temporary file left";
+    EXPECT_EQ (userCategoryFolder().getNumberOfChildFiles (juce::File::findFiles), 1) << "no temporary file left";
 
     // A source that cannot be imported leaves the USER preset of its name alone.
     const auto damaged = scratch.getChildFile ("Broken/Twin.rqpreset");
@@ -286,7 +292,7 @@ TEST_F (PresetDialogTests, CancelledImportLeavesEverythingAsItWas)
     auto& window = showOnDesktop();
     openBrowser();
     window.click ({ 190, 56 + 22 + 2 * 19 + 9 }); // the third category
-    window.key (juce::KeyPress (juce::KeyPress::escapeKey));
+    key (juce::KeyPress (juce::KeyPress::escapeKey));
     const auto strip = stripText();
 
     import ({});

@@ -65,6 +65,16 @@ protected:
         return found != nullptr ? *found : missing;
     }
 
+    // A key press to the window's focused component. Tests running side by side share one X display and take
+    // its focus from each other, so the window first gets the focus back, as when the user clicks into it.
+    bool key (const juce::KeyPress& keyPress)
+    {
+        auto& window = showOnDesktop();
+        if (! editor->hasKeyboardFocus (true))
+            window.peer().handleFocusGain();
+        return window.key (keyPress);
+    }
+
     juce::String stripText() { return nameButton().getButtonText(); }
 
     // The browser opened as the user opens it, by clicking the preset name.
@@ -86,9 +96,9 @@ protected:
         return values;
     }
 
-    // Where the files the user picks live.
-    const juce::File scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                   .getNonexistentChildFile ("ostrel-scratch", {});
+    // Where the files the user picks live: inside this process's own temporary HOME, so tests running side
+    // by side never share it.
+    const juce::File scratch = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("picked");
 
     ui_test::DialogCatcher dialogs;
 };
