@@ -49,6 +49,12 @@ private:
     // Preset dialogs (PluginEditorPresetDialogs.cpp).
     void onImportPresets();
     void closePresetDialogs();
+    void saveDialogFinished (int result, const juce::AlertWindow* dialog);
+    void saveToUserFolder (const juce::String& name);
+    void chooseDiskFile (const juce::String& name);
+    void importChosen (const juce::Array<juce::File>& chosen);
+    // The open save dialog. closePresetDialogs() destroys it first thing in the destructor, before any component.
+    std::unique_ptr<juce::AlertWindow> saveDialog;
 
     OstrelWaveAudioProcessor& processorRef;
     OstrelWaveLookAndFeel editorLookAndFeel;

@@ -1,9 +1,166 @@
 #include "PluginEditor.h"
 
-// The save dialog, the disk chooser and the import chooser.
+#include "Presets/PresetFile.h"
+#include "UI/EditorDialogs.h"
 
-void OstrelWaveAudioProcessorEditor::onSavePreset() {}
+// The save dialog, the disk chooser and the import chooser. The editor owns all three and dismisses them when it
+// goes; every completion handler checks that the editor is still there before acting.
 
-void OstrelWaveAudioProcessorEditor::onImportPresets() {}
+namespace
+{
+const char* const userCategory = "USER";
 
-void OstrelWaveAudioProcessorEditor::closePresetDialogs() { fileChooser.reset(); }
+enum SaveDialogResult
+{
+    cancelled = 0,
+    saveToUser = 1,
+    saveToDisk = 2
+};
+
+juce::File documentsFolder() { return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory); }
+
+// The file the disk chooser suggests: spaces become "_", and no separator can lead out of the documents folder.
+juce::File suggestedDiskFile (const juce::String& name)
+{
+    return documentsFolder().getChildFile (PresetFile::fileNameFor (name.replaceCharacters ("/\\", "__")));
+}
+
+// Copies one preset file into USER under its own name (with the extension the list looks for), through a temporary
+// file, so a failed copy leaves an existing preset of that name as it was. A file that already is the target
+// counts as imported and is left alone.
+bool importPresetFile (const juce::File& source)
+{
+    if (PresetFile::read (source) == nullptr)
+        return false;
+
+    const auto folder = PresetManager::getUserPresetFolder().getChildFile (userCategory);
+    const auto target = folder.getChildFile (source.getFileNameWithoutExtension() + PresetFile::extension);
+    if (source == target)
+        return true;
+    if (! folder.createDirectory())
+        return false;
+
+    juce::TemporaryFile temporary (target);
+    return source.copyFileTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
+}
+} // namespace
+
+void OstrelWaveAudioProcessorEditor::onSavePreset()
+{
+    saveDialog.reset();
+    saveDialog = std::make_unique<juce::AlertWindow> ("Save Preset", "Enter a name for this preset:",
+                                                      juce::MessageBoxIconType::NoIcon);
+    saveDialog->addTextEditor ("name", {}, "Preset name", false);
+    saveDialog->addButton ("Save to USER", saveToUser, juce::KeyPress (juce::KeyPress::returnKey));
+    saveDialog->addButton ("Save to Disk", saveToDisk);
+    saveDialog->addButton ("Cancel", cancelled, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    const auto& manager = processorRef.presetManager;
+    const auto current = static_cast<size_t> (manager.currentIndex);
+    if (manager.currentIndex >= 0 && current < manager.presets.size())
+        saveDialog->getTextEditor ("name")->setText (manager.presets[current].name, false);
+
+    juce::Component::SafePointer<OstrelWaveAudioProcessorEditor> safeThis (this);
+    // Weak, so a callback of a dialog that has gone never mistakes a new dialog at the same address for its own.
+    juce::Component::SafePointer<juce::AlertWindow> dialog (saveDialog.get());
+    saveDialog->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis, dialog] (int result) {
+                                     if (safeThis != nullptr)
+                                         safeThis->saveDialogFinished (result, dialog.getComponent());
+                                 }),
+                                 false);
+    // Typing replaces the offered name at once.
+    saveDialog->getTextEditor ("name")->grabKeyboardFocus();
+}
+
+// A dialog that is no longer the open one (replaced, or dismissed with the editor) has nothing to finish.
+void OstrelWaveAudioProcessorEditor::saveDialogFinished (int result, const juce::AlertWindow* dialog)
+{
+    if (dialog == nullptr || dialog != saveDialog.get())
+        return;
+
+    const auto finished = std::move (saveDialog);
+    const auto name = finished->getTextEditorContents ("name").trim();
+    if (result == cancelled || name.isEmpty())
+        return;
+
+    if (result == saveToUser)
+        saveToUserFolder (name);
+    else if (result == saveToDisk)
+        chooseDiskFile (name);
+}
+
+void OstrelWaveAudioProcessorEditor::saveToUserFolder (const juce::String& name)
+{
+    if (! processorRef.presetManager.savePreset (name, userCategory))
+        return;
+    presetBrowser.refresh();
+    updatePresetDisplay();
+}
+
+void OstrelWaveAudioProcessorEditor::chooseDiskFile (const juce::String& name)
+{
+    EditorDialogs::ChooserRequest request;
+    request.title = "Save Preset to Disk";
+    request.initialFileOrDirectory = suggestedDiskFile (name);
+    request.filePatterns = PresetFile::wildcard;
+    request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                  | juce::FileBrowserComponent::warnAboutOverwriting;
+
+    juce::Component::SafePointer<OstrelWaveAudioProcessorEditor> safeThis (this);
+    EditorDialogs::launchChooser (fileChooser, request, [safeThis, name] (const juce::Array<juce::File>& chosen) {
+        if (safeThis == nullptr || chosen.isEmpty() || chosen.getFirst() == juce::File())
+            return;
+        const auto file = chosen.getFirst();
+        if (safeThis->processorRef.presetManager.savePresetToDisk (name, file))
+            EditorDialogs::showMessage ("Saved", "Preset saved to:\n" + file.getFullPathName());
+    });
+}
+
+void OstrelWaveAudioProcessorEditor::onImportPresets()
+{
+    EditorDialogs::ChooserRequest request;
+    request.title = "Select a .rqpreset file or a preset folder";
+    request.initialFileOrDirectory = documentsFolder();
+    request.filePatterns = PresetFile::wildcard;
+    request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                  | juce::FileBrowserComponent::canSelectDirectories
+                  | juce::FileBrowserComponent::canSelectMultipleItems;
+    // The native dialogs this platform offers pick either files or folders, never both.
+    request.useNativeDialog = false;
+
+    juce::Component::SafePointer<OstrelWaveAudioProcessorEditor> safeThis (this);
+    EditorDialogs::launchChooser (fileChooser, request, [safeThis] (const juce::Array<juce::File>& chosen) {
+        if (safeThis != nullptr && ! chosen.isEmpty())
+            safeThis->importChosen (chosen);
+    });
+}
+
+void OstrelWaveAudioProcessorEditor::importChosen (const juce::Array<juce::File>& chosen)
+{
+    int count = 0;
+    juce::StringArray sources;
+    for (const auto& item : chosen)
+    {
+        if (item.isDirectory())
+        {
+            count += processorRef.presetManager.importFromFolder (item);
+            sources.addIfNotAlreadyThere (item.getFullPathName());
+        }
+        else if (item.existsAsFile() && item.hasFileExtension (PresetFile::extension) && importPresetFile (item))
+        {
+            ++count;
+            sources.addIfNotAlreadyThere (userCategory);
+        }
+    }
+
+    presetBrowser.refresh();
+    updatePresetDisplay();
+    EditorDialogs::showMessage ("Import complete", juce::String (count) + " presets loaded from "
+                                                       + juce::String (sources.size()) + " folder(s).");
+}
+
+void OstrelWaveAudioProcessorEditor::closePresetDialogs()
+{
+    saveDialog.reset();
+    fileChooser.reset();
+}

@@ -1,0 +1,344 @@
+#include "UI/PresetUiFixture.h"
+
+namespace
+{
+// Points in the 1280 x 760 editor.
+const juce::Point<int> inCategoryColumn { 190, 200 };
+const juce::Point<int> inPatchColumn { 450, 200 };
+const juce::Point<int> inInfoColumn { 720, 200 };
+const juce::Point<int> onCloseBox { 796, 68 };
+const juce::Point<int> outsidePanel { 950, 600 };
+
+juce::Point<int> categoryRow (int visibleRow) { return { 190, 56 + 22 + visibleRow * 19 + 9 }; }
+juce::Point<int> patchRow (int visibleRow) { return { 450, 56 + 22 + visibleRow * 19 + 9 }; }
+
+const juce::Colour BG_COL { 0xFF0A0B10 };
+} // namespace
+
+class PresetBrowserTests : public PresetUiFixture
+{
+protected:
+    ui_test::Desktop& window() { return showOnDesktop(); }
+
+    void selectCategory (const juce::String& name)
+    {
+        const int index = browser().getCategories().indexOf (name);
+        ASSERT_GE (index, 0) << name;
+        ASSERT_LT (index, 14) << "the category must be visible without scrolling";
+        window().click (categoryRow (index));
+        ASSERT_EQ (browser().getSelectedCategory(), index);
+    }
+
+    void pressKeys (int keyCode, int times)
+    {
+        for (int i = 0; i < times; ++i)
+            key (juce::KeyPress (keyCode));
+    }
+};
+
+TEST_F (PresetBrowserTests, CategoriesAreDistinctAndSortedByCodePoint)
+{
+    addUserPresets (1, "USER");
+    writePreset (userFolder().getChildFile ("bass/Low.rqpreset"), "Low", "bass");
+    browser().refresh();
+
+    EXPECT_EQ (browser().getCategories(),
+               juce::StringArray ({ "BASS", "LEAD", "PAD", "PLUCK", "STAB", "USER", "bass" }));
+    EXPECT_EQ (browser().getSelectedCategory(), 0);
+    EXPECT_EQ (browser().getSelectedPatch(), -1);
+    EXPECT_EQ (browser().getPatches().size(), 36u) << "BASS, the first category, is listed at start";
+}
+
+TEST_F (PresetBrowserTests, OpensOverTheWholeWindowWithKeyboardFocus)
+{
+    auto& shown = openBrowser();
+    EXPECT_EQ (shown.getBounds(), editor->getLocalBounds());
+    if (! shown.hasKeyboardFocus (true)) // the display may have given its focus to another test's window
+        window().peer().handleFocusGain();
+    EXPECT_TRUE (shown.hasKeyboardFocus (true));
+    ui_test::writePng (snapshot(), "browser-factory.png");
+
+    const auto image = snapshot();
+    EXPECT_TRUE (ui_test::near (ui_test::pixel (image, 720, 300), BG_COL)) << "info column";
+    // The veil darkens the editor around the panel.
+    const auto veiled = ui_test::pixel (image, 1000, 600);
+    EXPECT_LT (veiled.getBrightness(), 0.25f);
+}
+
+// Clicks: the close box and anything outside the panel close; other places inside the panel do nothing.
+TEST_F (PresetBrowserTests, ClicksCloseOnlyFromTheCloseBoxOrOutsideThePanel)
+{
+    const struct
+    {
+        juce::Point<int> where;
+        bool closes;
+    } cases[] = { { onCloseBox, true }, { outsidePanel, true }, { inInfoColumn, false },
+                  { { 450, 66 }, false } /* patch header */, { { 190, 354 }, false } /* below the categories */ };
+
+    for (const auto& c : cases)
+    {
+        const int loadedBefore = processor.presetManager.currentIndex;
+        openBrowser();
+        window().click (c.where);
+        EXPECT_EQ (browser().isVisible(), ! c.closes) << c.where.toString();
+        EXPECT_EQ (processor.presetManager.currentIndex, loadedBefore);
+        editor->hideBrowser();
+    }
+}
+
+TEST_F (PresetBrowserTests, ClickingAPatchLoadsItAndCloses)
+{
+    openBrowser();
+    selectCategory ("LEAD");
+    const int index = browser().getPatches()[3];
+    const auto& entry = processor.presetManager.presets[(size_t) index];
+
+    window().click (patchRow (3));
+
+    EXPECT_FALSE (browser().isVisible());
+    EXPECT_EQ (processor.presetManager.currentIndex, index);
+    EXPECT_EQ (stripText(), "LEAD  /  " + entry.name);
+    ASSERT_FALSE (entry.values.empty());
+    EXPECT_FLOAT_EQ (param (entry.values.front().first), entry.values.front().second);
+}
+
+TEST_F (PresetBrowserTests, HoverAndSelectionSurviveHidingButRefreshResetsThem)
+{
+    openBrowser();
+    selectCategory ("PAD");
+    key (juce::KeyPress (juce::KeyPress::downKey));
+    key (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (browser().isVisible());
+
+    openBrowser();
+    EXPECT_EQ (browser().getCategories()[browser().getSelectedCategory()], "PAD");
+    EXPECT_EQ (browser().getSelectedPatch(), 0);
+
+    browser().refresh();
+    EXPECT_EQ (browser().getSelectedCategory(), 0);
+    EXPECT_EQ (browser().getSelectedPatch(), -1);
+}
+
+TEST_F (PresetBrowserTests, UpAndDownWrapWithoutLoading)
+{
+    openBrowser();
+    selectCategory ("PLUCK"); // 14 patches
+    const int loadedBefore = processor.presetManager.currentIndex;
+    const auto valuesBefore = allParameterValues();
+
+    key (juce::KeyPress (juce::KeyPress::upKey));
+    EXPECT_EQ (browser().getSelectedPatch(), 13) << "Up from none selects the last";
+    key (juce::KeyPress (juce::KeyPress::downKey));
+    EXPECT_EQ (browser().getSelectedPatch(), 0) << "Down on the last wraps to the first";
+    key (juce::KeyPress (juce::KeyPress::upKey));
+    EXPECT_EQ (browser().getSelectedPatch(), 13) << "Up on the first wraps to the last";
+
+    selectCategory ("STAB");
+    key (juce::KeyPress (juce::KeyPress::downKey));
+    EXPECT_EQ (browser().getSelectedPatch(), 0) << "Down from none selects the first";
+
+    EXPECT_TRUE (browser().isVisible());
+    EXPECT_EQ (processor.presetManager.currentIndex, loadedBefore);
+    EXPECT_EQ (allParameterValues(), valuesBefore);
+}
+
+TEST_F (PresetBrowserTests, ReturnLoadsTheSelectedPatchAndOtherKeysAreNotHandled)
+{
+    openBrowser();
+    EXPECT_FALSE (key (juce::KeyPress (juce::KeyPress::returnKey))) << "no patch selected";
+    EXPECT_FALSE (key (juce::KeyPress ('a')));
+
+    pressKeys (juce::KeyPress::downKey, 2);
+    EXPECT_TRUE (key (juce::KeyPress (juce::KeyPress::returnKey, juce::ModifierKeys::shiftModifier, 0)))
+        << "modifiers are not looked at";
+    EXPECT_FALSE (browser().isVisible());
+    EXPECT_EQ (processor.presetManager.currentIndex, browser().getPatches()[1]);
+}
+
+// 36 BASS patches in a column of 17 whole rows: the selection is kept near the middle of the view.
+TEST_F (PresetBrowserTests, KeysScrollTheSelectionIntoTheMiddle)
+{
+    openBrowser();
+    ASSERT_EQ (browser().getPatches().size(), 36u);
+    EXPECT_EQ (browser().getVisiblePatchRows(), 17);
+
+    const struct
+    {
+        int selected, scroll;
+    } cases[] = { { 10, 2 }, { 35, 19 }, { 0, 0 }, { 5, 0 }, { 30, 19 } };
+
+    for (const auto& c : cases)
+    {
+        browser().refresh();
+        pressKeys (juce::KeyPress::downKey, c.selected + 1);
+        EXPECT_EQ (browser().getSelectedPatch(), c.selected);
+        EXPECT_EQ (browser().getPatchScroll(), c.scroll) << "selected " << c.selected;
+    }
+
+    // What is drawn follows: the top row is now patch 19, and clicking it loads that one.
+    ui_test::writePng (snapshot(), "browser-scrolled.png");
+    window().click (patchRow (0));
+    EXPECT_EQ (processor.presetManager.currentIndex, browser().getPatches()[19]);
+}
+
+TEST_F (PresetBrowserTests, WheelScrollsOneRowAndStopsAtItsLimits)
+{
+    struct Case
+    {
+        juce::Point<int> where;
+        float deltaY;
+        int events;
+        int categoryScroll, patchScroll;
+    };
+    // Five categories: the last may end up alone in view. 36 patches in 17 rows: at most 19.
+    const Case cases[] = {
+        { inCategoryColumn, -1.0f, 10, 4, 0 },  { inCategoryColumn, 1.0f, 3, 0, 0 },
+        { { 190, 60 }, -1.0f, 2, 2, 0 } /* the header counts */,
+        { inPatchColumn, -0.5f, 30, 0, 19 },    { inPatchColumn, 0.0f, 3, 0, 3 } /* zero delta scrolls down */,
+        { inInfoColumn, -1.0f, 3, 0, 0 },       { outsidePanel, -1.0f, 3, 0, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        openBrowser();
+        browser().refresh();
+        for (int i = 0; i < c.events; ++i)
+            window().wheel (c.where, c.deltaY);
+        EXPECT_EQ (browser().getCategoryScroll(), c.categoryScroll) << c.where.toString() << " " << c.deltaY;
+        EXPECT_EQ (browser().getPatchScroll(), c.patchScroll) << c.where.toString() << " " << c.deltaY;
+    }
+
+    for (const float deltaY : { -1.0f, -1.0f, -1.0f, 1.0f })
+        window().wheel (inPatchColumn, deltaY);
+    EXPECT_EQ (browser().getPatchScroll(), 2) << "three down, one up";
+}
+
+// The patch scrollbar shows only when the patches do not fit: PAD has 18, a USER list of 17 fits.
+TEST_F (PresetBrowserTests, PatchScrollbarAppearsFromEighteenPatches)
+{
+    addUserPresets (17);
+    browser().refresh();
+    openBrowser();
+
+    const struct
+    {
+        const char* category;
+        bool bar;
+    } cases[] = { { "USER", false }, { "PAD", true } };
+
+    for (const auto& c : cases)
+    {
+        selectCategory (c.category);
+        const auto image = snapshot();
+        // On the bar's track (x 635..636), in a row that has no fill of its own.
+        const auto onTrack = ui_test::pixel (image, 636, 56 + 22 + 3 * 19 + 5);
+        EXPECT_EQ (! ui_test::near (onTrack, BG_COL), c.bar) << c.category << " " << onTrack.toDisplayString (true);
+    }
+}
+
+TEST_F (PresetBrowserTests, InfoShowsFactoryTypeAndTheFooterCountsTheWholeList)
+{
+    addUserPresets (11); // 109 factory presets + 11
+    browser().refresh();
+    ASSERT_EQ (processor.presetManager.presets.size(), 120u);
+    openBrowser();
+    EXPECT_EQ (browser().getInfoTexts(), juce::StringArray ("select a patch"));
+
+    pressKeys (juce::KeyPress::downKey, 3);
+    ASSERT_EQ (browser().getPatches()[2], 2);
+    const auto& factory = processor.presetManager.presets[2];
+    EXPECT_EQ (browser().getInfoTexts(), juce::StringArray (juce::Array<juce::String> {
+                                              "NAME", factory.name, "CATEGORY", "BASS", "TYPE", factory.subCategory,
+                                              "#3 of 120" }));
+    ui_test::writePng (snapshot(), "browser-factory-info.png");
+
+    selectCategory ("USER");
+    key (juce::KeyPress (juce::KeyPress::upKey));
+    EXPECT_EQ (browser().getInfoTexts(), juce::StringArray ({ "NAME", "P10", "CATEGORY", "USER", "#120 of 120" }));
+    ui_test::writePng (snapshot(), "browser-user-info.png");
+}
+
+// The embedded bank is always there, so an empty list is reached by the patch list of a list that has emptied.
+TEST_F (PresetBrowserTests, AnEmptyPatchListHandlesNoKeysAndSelectsNothing)
+{
+    openBrowser();
+    processor.presetManager.presets.clear();
+    window().click (categoryRow (1));
+    ASSERT_TRUE (browser().getPatches().empty());
+
+    for (const int keyCode : { juce::KeyPress::upKey, juce::KeyPress::downKey, juce::KeyPress::returnKey })
+        EXPECT_FALSE (key (juce::KeyPress (keyCode))) << keyCode;
+    EXPECT_EQ (browser().getSelectedPatch(), -1);
+    EXPECT_EQ (browser().getInfoTexts(), juce::StringArray ("select a patch"));
+    window().wheel (inPatchColumn, -1.0f);
+    EXPECT_EQ (browser().getPatchScroll(), 0);
+    ui_test::snapshot (*editor); // paints without touching the emptied list
+}
+
+TEST_F (PresetBrowserTests, NewPresetCreatesInitUnderUser)
+{
+    ASSERT_EQ (browser().getCategories().indexOf ("USER"), -1);
+    openBrowser();
+    window().click (button ("+ New Preset"));
+
+    EXPECT_FALSE (browser().isVisible());
+    EXPECT_TRUE (userPresetFile ("Init").existsAsFile());
+    EXPECT_EQ (stripText(), "USER  /  Init");
+
+    openBrowser();
+    selectCategory ("USER");
+    ASSERT_EQ (browser().getPatches().size(), 1u);
+    EXPECT_EQ (processor.presetManager.presets[(size_t) browser().getPatches()[0]].name, "Init");
+}
+
+TEST_F (PresetBrowserTests, ExportCopiesUserPresetsWithoutOverwriting)
+{
+    openBrowser();
+    window().click (button ("Export User Presets"));
+    ASSERT_EQ (dialogs.choosers.size(), 1u);
+    const auto& request = dialogs.choosers[0].request;
+    EXPECT_EQ (request.title, "Export User Presets");
+    EXPECT_EQ (request.initialFileOrDirectory, juce::File::getSpecialLocation (juce::File::userDesktopDirectory));
+    EXPECT_EQ (request.flags, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectDirectories);
+    EXPECT_FALSE (request.useNativeDialog);
+
+    dialogs.answer ({ scratch });
+    ASSERT_EQ (dialogs.messages.size(), 1u);
+    EXPECT_EQ (dialogs.messages[0], std::make_pair (juce::String ("Export Complete"),
+                                                    juce::String ("Exported 0 user presets.")));
+
+    // Two USER presets, one of them already in the folder; another user category is not exported.
+    addUserPresets (2);
+    addUserPresets (1, "MINE");
+    browser().refresh();
+    const auto existing = scratch.getChildFile ("P00.rqpreset");
+    existing.replaceWithText ("keep me");
+
+    window().click (button ("Export User Presets"));
+    dialogs.answer ({ scratch });
+    EXPECT_EQ (dialogs.messages.back().second, "Exported 1 user presets.");
+    EXPECT_EQ (existing.loadFileAsString(), "keep me");
+    EXPECT_TRUE (scratch.getChildFile ("P01.rqpreset").existsAsFile());
+    EXPECT_EQ (scratch.getNumberOfChildFiles (juce::File::findFiles), 2);
+
+    // Cancelled, or a file chosen: nothing is exported and nothing shown.
+    for (const auto& answer : { juce::Array<juce::File>(), juce::Array<juce::File> { existing } })
+    {
+        window().click (button ("Export User Presets"));
+        dialogs.answer (answer);
+    }
+    EXPECT_EQ (dialogs.messages.size(), 2u);
+}
+
+TEST_F (PresetBrowserTests, ExportAnsweredAfterTheEditorHasGoneDoesNothing)
+{
+    addUserPresets (1);
+    browser().refresh();
+    openBrowser();
+    window().click (button ("Export User Presets"));
+    closeEditor();
+
+    dialogs.answer ({ scratch });
+    EXPECT_TRUE (dialogs.messages.empty());
+    EXPECT_EQ (scratch.getNumberOfChildFiles (juce::File::findFiles), 0);
+}

@@ -1,0 +1,341 @@
+#include "UI/PresetUiFixture.h"
+
+namespace
+{
+juce::AlertWindow* openDialog() { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()); }
+
+// Mouse and keys through the dialog's own window, as the user meets it.
+void clickInWindow (juce::Component& window, juce::Component& target)
+{
+    const auto where = ui_test::boundsIn (window, target).getCentre().toFloat();
+    auto& peer = *window.getPeer();
+    for (const auto buttons : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                juce::ModifierKeys() })
+        peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where, buttons,
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                               juce::Time::currentTimeMillis());
+}
+
+// The dialog's window first gets the focus back: tests side by side share one X display.
+void pressKey (juce::Component& window, const juce::KeyPress& key)
+{
+    if (! window.hasKeyboardFocus (true))
+        window.getPeer()->handleFocusGain();
+    window.getPeer()->handleKeyPress (key);
+}
+
+void type (juce::Component& window, const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        pressKey (window, juce::KeyPress (static_cast<int> (*p), {}, *p));
+}
+} // namespace
+
+class PresetDialogTests : public PresetUiFixture
+{
+protected:
+    juce::AlertWindow& openSaveDialog()
+    {
+        showOnDesktop().click (button ("SAVE"));
+        auto* dialog = openDialog();
+        EXPECT_NE (dialog, nullptr) << "no save dialog";
+        static juce::AlertWindow missing { {}, {}, juce::MessageBoxIconType::NoIcon };
+        return dialog != nullptr ? *dialog : missing;
+    }
+
+    void clickDialogButton (juce::AlertWindow& dialog, const juce::String& text)
+    {
+        auto* target = ui_test::findButton (dialog, text);
+        ASSERT_NE (target, nullptr) << text;
+        clickInWindow (dialog, *target);
+    }
+
+    // "Save to Disk" with this name; returns the disk chooser's request.
+    EditorDialogs::ChooserRequest saveToDisk (const juce::String& name)
+    {
+        auto& dialog = openSaveDialog();
+        dialog.getTextEditor ("name")->setText (name);
+        clickDialogButton (dialog, "Save to Disk");
+        settle();
+        EXPECT_FALSE (dialogs.choosers.empty()) << "no disk chooser";
+        return dialogs.choosers.empty() ? EditorDialogs::ChooserRequest() : dialogs.choosers.back().request;
+    }
+
+    // The dialog's answer arrives through the message loop.
+    static void settle() { ui_test::pumpMessages (40); }
+
+    void import (const juce::Array<juce::File>& chosen)
+    {
+        showOnDesktop().click (button ("IMPORT"));
+        dialogs.answer (chosen);
+    }
+
+    juce::File userCategoryFolder() const { return userFolder().getChildFile ("USER"); }
+};
+
+TEST_F (PresetDialogTests, SaveDialogOffersTheCurrentPresetsNameAndThreeButtons)
+{
+    processor.presetManager.loadPreset (5);
+    auto& dialog = openSaveDialog();
+    EXPECT_EQ (dialog.getName(), "Save Preset");
+    EXPECT_EQ (dialog.getTextEditorContents ("name"), processor.presetManager.presets[5].name);
+    for (const auto* text : { "Save to USER", "Save to Disk", "Cancel" })
+        EXPECT_NE (ui_test::findButton (dialog, text), nullptr) << text;
+    ui_test::writePng (dialog.createComponentSnapshot (dialog.getLocalBounds()), "browser-save-dialog.png");
+    pressKey (dialog, juce::KeyPress (juce::KeyPress::escapeKey));
+    settle();
+
+    processor.presetManager.presets.clear();
+    EXPECT_EQ (openSaveDialog().getTextEditorContents ("name"), "");
+}
+
+TEST_F (PresetDialogTests, ReturnSavesTheTypedNameToUser)
+{
+    auto& dialog = openSaveDialog();
+    type (dialog, "  My Lead ");
+    EXPECT_EQ (dialog.getTextEditorContents ("name"), "  My Lead ");
+    pressKey (dialog, juce::KeyPress (juce::KeyPress::returnKey));
+    settle();
+
+    EXPECT_EQ (openDialog(), nullptr);
+    EXPECT_TRUE (userPresetFile ("My Lead").existsAsFile()) << "the typed text replaces the offered name, trimmed";
+    EXPECT_TRUE (browser().getCategories().contains ("USER")) << "the browser was refreshed";
+    EXPECT_TRUE (dialogs.messages.empty());
+    EXPECT_TRUE (dialogs.choosers.empty());
+}
+
+// Nothing is saved, chosen or shown: cancelled, or a name of nothing but spaces with either save button.
+TEST_F (PresetDialogTests, CancelEscapeAndBlankNamesSaveNothing)
+{
+    const struct
+    {
+        const char* name;
+        const char* button; // null: the key
+        int keyCode;
+    } cases[] = {
+        { "My Lead", nullptr, juce::KeyPress::escapeKey },  { "My Lead", "Cancel", 0 },
+        { "   ", nullptr, juce::KeyPress::returnKey },      { "   ", "Save to USER", 0 },
+        { "   ", "Save to Disk", 0 },                       { "../escape", "Save to USER", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& dialog = openSaveDialog();
+        dialog.getTextEditor ("name")->setText (c.name);
+        if (c.button != nullptr)
+            clickDialogButton (dialog, c.button);
+        else
+            pressKey (dialog, juce::KeyPress (c.keyCode));
+        settle();
+        EXPECT_EQ (openDialog(), nullptr) << c.name << " " << (c.button != nullptr ? c.button : "key");
+    }
+
+    EXPECT_FALSE (userFolder().exists());
+    EXPECT_TRUE (dialogs.choosers.empty());
+    EXPECT_TRUE (dialogs.messages.empty());
+}
+
+TEST_F (PresetDialogTests, SaveToDiskSuggestsTheNameAndReportsThePath)
+{
+    const auto request = saveToDisk ("My Lead");
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    EXPECT_EQ (request.title, "Save Preset to Disk");
+    EXPECT_EQ (request.initialFileOrDirectory, documents.getChildFile ("My_Lead.rqpreset"));
+    EXPECT_EQ (request.filePatterns, "*.rqpreset");
+    EXPECT_EQ (request.flags, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::warnAboutOverwriting);
+
+    const auto target = scratch.getChildFile ("Chosen.rqpreset");
+    dialogs.answer ({ target });
+    ASSERT_EQ (dialogs.messages.size(), 1u);
+    EXPECT_EQ (dialogs.messages[0].first, "Saved");
+    EXPECT_EQ (dialogs.messages[0].second, "Preset saved to:\n" + target.getFullPathName());
+    const auto saved = PresetFile::read (target);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getStringAttribute ("_name"), "My Lead");
+    EXPECT_FALSE (userFolder().exists()) << "a disk save does not touch the user folder";
+
+    // Cancelling the chooser shows nothing.
+    saveToDisk ("My Lead");
+    dialogs.answer ({});
+    EXPECT_EQ (dialogs.messages.size(), 1u);
+}
+
+TEST_F (PresetDialogTests, SuggestedDiskFileStaysInTheDocumentsFolder)
+{
+    const auto suggested = saveToDisk ("../Up/And\\Away").initialFileOrDirectory;
+    EXPECT_EQ (suggested.getParentDirectory(), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+    EXPECT_EQ (suggested.getFileName(), ".._Up_And_Away.rqpreset");
+}
+
+// The editor may close while its dialogs are open; whatever answers them later finds nothing to act on.
+TEST_F (PresetDialogTests, DialogsOutlivedByNothingWhenTheEditorCloses)
+{
+    auto& dialog = openSaveDialog();
+    juce::Component::SafePointer<juce::AlertWindow> watched (&dialog);
+    dialog.getTextEditor ("name")->setText ("Orphan");
+    closeEditor();
+    EXPECT_EQ (watched.getComponent(), nullptr) << "the editor dismisses its dialog";
+    settle();
+    EXPECT_FALSE (userFolder().exists());
+
+    // A disk chooser and an import chooser answered after their editor has gone.
+    openEditor();
+    saveToDisk ("Orphan");
+    ASSERT_EQ (dialogs.choosers.size(), 1u);
+    showOnDesktop().click (button ("IMPORT"));
+    ASSERT_EQ (dialogs.choosers.size(), 2u);
+    closeEditor();
+
+    const auto preset = scratch.getChildFile ("Late.rqpreset");
+    writePreset (preset, "Late");
+    dialogs.choosers[0].answer ({ scratch.getChildFile ("Orphan.rqpreset") });
+    dialogs.choosers[1].answer ({ preset });
+    EXPECT_FALSE (scratch.getChildFile ("Orphan.rqpreset").exists());
+    EXPECT_FALSE (userFolder().exists());
+    EXPECT_TRUE (dialogs.messages.empty());
+}
+
+TEST_F (PresetDialogTests, ImportChooserTakesFilesAndFoldersTogether)
+{
+    showOnDesktop().click (button ("IMPORT"));
+    ASSERT_EQ (dialogs.choosers.size(), 1u);
+    const auto& request = dialogs.choosers[0].request;
+    EXPECT_EQ (request.title, "Select a .rqpreset file or a preset folder");
+    EXPECT_EQ (request.initialFileOrDirectory, juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+    EXPECT_EQ (request.filePatterns, "*.rqpreset");
+    EXPECT_EQ (request.flags, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::canSelectDirectories
+                                  | juce::FileBrowserComponent::canSelectMultipleItems);
+    EXPECT_FALSE (request.useNativeDialog) << "the native dialogs here pick files or folders, not both";
+}
+
+TEST_F (PresetDialogTests, ImportCountsFilesAndFoldersThatReachTheList)
+{
+    const auto a = scratch.getChildFile ("Single_A.rqpreset");
+    const auto b = scratch.getChildFile ("Single_B.RQPRESET");
+    writePreset (a, "Single A");
+    writePreset (b, "Single B");
+    const auto folder = scratch.getChildFile ("Pack");
+    for (int i = 0; i < 5; ++i)
+        writePreset (folder.getChildFile ("Pack_" + juce::String (i) + ".rqpreset"), "Pack");
+
+    import ({ a, folder, b });
+
+    ASSERT_EQ (dialogs.messages.size(), 1u);
+    EXPECT_EQ (dialogs.messages[0], std::make_pair (juce::String ("Import complete"),
+                                                    juce::String ("7 presets loaded from 2 folder(s).")));
+    EXPECT_EQ (browser().getCategories().indexOf ("USER"), 5) << "the browser was refreshed";
+    int listed = 0;
+    for (const auto& entry : processor.presetManager.presets)
+        listed += entry.category == "USER" ? 1 : 0;
+    EXPECT_EQ (listed, 7) << "every counted preset is in the list";
+    EXPECT_TRUE (userCategoryFolder().getChildFile ("Single_B.rqpreset").existsAsFile())
+        << "copied under the extension the list looks for";
+    EXPECT_TRUE (a.existsAsFile() && b.existsAsFile()) << "the sources stay";
+}
+
+TEST_F (PresetDialogTests, ImportOfNothingUsableReportsZero)
+{
+    const auto text = scratch.getChildFile ("notes.txt");
+    text.replaceWithText ("not a preset");
+    const auto damaged = scratch.getChildFile ("Damaged.rqpreset");
+    damaged.replaceWithText ("<Parameters");
+
+    const juce::Array<juce::File> cases[] = { { text }, { scratch.getChildFile ("Gone.rqpreset") }, { damaged },
+                                              { text, damaged, scratch.getChildFile ("Gone.rqpreset") } };
+    for (const auto& chosen : cases)
+    {
+        dialogs.messages.clear();
+        import (chosen);
+        ASSERT_EQ (dialogs.messages.size(), 1u);
+        EXPECT_EQ (dialogs.messages[0].second, "0 presets loaded from 0 folder(s).") << chosen[0].getFileName();
+    }
+    EXPECT_FALSE (userCategoryFolder().exists());
+}
+
+// A same-named USER preset is replaced by the imported one; importing the USER file itself changes nothing;
+// an import that fails leaves the USER preset as it was.
+TEST_F (PresetDialogTests, ImportReplacesASameNamedUserPresetSafely)
+{
+    setParam ("filter_cutoff", 500.0f);
+    const auto existing = userPresetFile ("Twin");
+    writePreset (existing, "Twin");
+    setParam ("filter_cutoff", 3000.0f);
+    const auto incoming = scratch.getChildFile ("Twin.rqpreset");
+    writePreset (incoming, "Twin");
+    const auto cutoffIn = [] (const juce::File& file) {
+        const auto root = PresetFile::read (file);
+        return root != nullptr ? (float) root->getDoubleAttribute ("filter_cutoff") : -1.0f;
+    };
+
+    import ({ existing });
+    EXPECT_EQ (dialogs.messages.back().second, "1 presets loaded from 1 folder(s).");
+    EXPECT_FLOAT_EQ (cutoffIn (existing), 500.0f) << "the file that is already the target stays";
+
+    import ({ incoming });
+    EXPECT_EQ (dialogs.messages.back().second, "1 presets loaded from 1 folder(s).");
+    EXPECT_FLOAT_EQ (cutoffIn (existing), 3000.0f);
+    EXPECT_EQ (userCategoryFolder().getNumberOfChildFiles (juce::File::findFiles), 1) << "no temporary file left";
+
+    // A source that cannot be imported leaves the USER preset of its name alone.
+    const auto damaged = scratch.getChildFile ("Broken/Twin.rqpreset");
+    damaged.getParentDirectory().createDirectory();
+    damaged.replaceWithText ("<Parameters _name=\"Twin\"");
+    import ({ damaged });
+    EXPECT_EQ (dialogs.messages.back().second, "0 presets loaded from 0 folder(s).");
+    EXPECT_FLOAT_EQ (cutoffIn (existing), 3000.0f);
+}
+
+TEST_F (PresetDialogTests, CancelledImportLeavesEverythingAsItWas)
+{
+    auto& window = showOnDesktop();
+    openBrowser();
+    window.click ({ 190, 56 + 22 + 2 * 19 + 9 }); // the third category
+    key (juce::KeyPress (juce::KeyPress::escapeKey));
+    const auto strip = stripText();
+
+    import ({});
+    EXPECT_TRUE (dialogs.messages.empty());
+    EXPECT_EQ (browser().getSelectedCategory(), 2) << "no refresh";
+    EXPECT_EQ (stripText(), strip);
+}
+
+// Save under a new name, close the editor, open a new one, and load the preset from the browser.
+TEST_F (PresetDialogTests, SavedPresetComesBackThroughTheBrowser)
+{
+    processor.presetManager.loadPreset (40);
+    setParam ("filter_cutoff", 1234.0f);
+    setParam ("osc2_level", 0.33f);
+    setParam ("fx4_param2", 0.61f);
+    const auto saved = allParameterValues();
+
+    auto& dialog = openSaveDialog();
+    dialog.getTextEditor ("name")->setText ("Round Trip");
+    pressKey (dialog, juce::KeyPress (juce::KeyPress::returnKey));
+    settle();
+    closeEditor();
+
+    processor.presetManager.loadInitPreset();
+    ASSERT_NE (allParameterValues(), saved);
+    userPresetFile ("Init").deleteFile();
+
+    openEditor();
+    openBrowser();
+    auto& window = showOnDesktop();
+    const int user = browser().getCategories().indexOf ("USER");
+    ASSERT_GE (user, 0);
+    window.click ({ 190, 56 + 22 + user * 19 + 9 });
+    int row = -1;
+    for (size_t i = 0; i < browser().getPatches().size(); ++i)
+        if (processor.presetManager.presets[(size_t) browser().getPatches()[i]].name == "Round Trip")
+            row = (int) i;
+    ASSERT_GE (row, 0) << "listed under USER";
+    window.click ({ 450, 56 + 22 + row * 19 + 9 });
+
+    EXPECT_FALSE (browser().isVisible());
+    EXPECT_EQ (stripText(), "USER  /  Round Trip");
+    const auto loaded = allParameterValues();
+    for (const auto& [id, value] : saved)
+        EXPECT_NEAR (loaded.at (id), value, 1.0e-4f * std::max (1.0f, std::abs (value))) << id;
+}
