@@ -104,6 +104,17 @@ int activeFrame (float position)
     return static_cast<int> (std::lround (position * static_cast<float> (LAST_FRAME)));
 }
 
+// The highest point any frame reaches: frame j's samples rise from its base, 5j above the area's bottom.
+float waterfallTop (const WavetableDisplay::Frames& frames, juce::Rectangle<float> area)
+{
+    const float amp = 0.36f * (area.getHeight() - 55.0f);
+    float top = area.getBottom();
+    for (size_t j = 0; j < frames.size(); ++j)
+        for (float v : frames[j])
+            top = std::min (top, area.getBottom() - DEPTH_STEP_Y * static_cast<float> (j) - amp - v * amp);
+    return top;
+}
+
 void drawWaterfallOsc (juce::Graphics& g, const WavetableDisplay::Frames& frames, juce::Colour colour,
                        juce::Rectangle<float> area, float position, float alpha)
 {
@@ -402,8 +413,8 @@ void WavetableDisplay::paint (juce::Graphics& g)
 void WavetableDisplay::paintWaterfall (juce::Graphics& g, WaterfallLayer& layer, const Frames& frames, int table,
                                        juce::Colour colour, juce::Rectangle<float> area, float position, float alpha)
 {
-    // Every wave stays inside its area (values are clamped); the margin takes the widest stroke.
-    const auto bounds = area.expanded (2.0f).getSmallestIntegerContainer();
+    // The margin takes the widest stroke.
+    const auto bounds = area.withTop (std::max (area.getY(), waterfallTop (frames, area))).expanded (2.0f).getSmallestIntegerContainer();
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const int pixelWidth = juce::roundToInt (static_cast<float> (bounds.getWidth()) * scale);
     const int pixelHeight = juce::roundToInt (static_cast<float> (bounds.getHeight()) * scale);
@@ -417,7 +428,7 @@ void WavetableDisplay::paintWaterfall (juce::Graphics& g, WaterfallLayer& layer,
         if (sameSize)
             layer.image.clear (layer.image.getBounds());
         else
-            layer.image = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, true);
+            layer.image = juce::Image (juce::Image::SingleChannel, pixelWidth, pixelHeight, true);
 
         juce::Graphics layerGraphics (layer.image);
         layerGraphics.addTransform (juce::AffineTransform::translation (static_cast<float> (-bounds.getX()), static_cast<float> (-bounds.getY())).scaled (scale));
@@ -425,11 +436,11 @@ void WavetableDisplay::paintWaterfall (juce::Graphics& g, WaterfallLayer& layer,
         layer = { layer.image, table, active, alpha, scale, area };
     }
 
-    g.setOpacity (1.0f); // images are drawn at the opacity of the last colour set
+    g.setColour (colour);
     if (scale == 1.0f)
-        g.drawImageAt (layer.image, bounds.getX(), bounds.getY());
+        g.drawImageAt (layer.image, bounds.getX(), bounds.getY(), true);
     else
-        g.drawImageTransformed (layer.image, juce::AffineTransform::scale (1.0f / scale).translated (bounds.getPosition().toFloat()));
+        g.drawImageTransformed (layer.image, juce::AffineTransform::scale (1.0f / scale).translated (bounds.getPosition().toFloat()), true);
 }
 
 void WavetableDisplay::resized()

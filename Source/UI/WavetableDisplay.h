@@ -43,8 +43,10 @@ public:
     static constexpr int samplesPerFrame = 64;
 
 private:
-    // One oscillator's waterfall as last drawn. The frames' fills cost most of a paint, and they change only
-    // with the table, the highlighted frame, the oscillator's alpha, the size or the display scale.
+    // One oscillator's waterfall as last drawn, kept as a coverage mask: every fill and line of it is the
+    // oscillator's one colour, so painting that colour through the mask gives the same pixels. The frames' fills
+    // cost most of a paint, and they change only with the table, the highlighted frame, the oscillator's alpha,
+    // the size or the display scale.
     struct WaterfallLayer
     {
         juce::Image image;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 namespace
 {
@@ -185,6 +186,13 @@ TEST_F (OscSectionTests, FamilyButtonsAndLoadWavLightForTheCurrentTable)
         EXPECT_EQ (fillOf (load), c.loadWavLit ? accent.withAlpha (0.22f) : GREY) << "osc" << c.osc << " table " << c.table;
         EXPECT_EQ (textOf (load), c.loadWavLit ? accent : accent.withAlpha (0.55f)) << "osc" << c.osc << " table " << c.table;
     }
+
+    // A value that is no number selects nothing.
+    processor.apvts.getRawParameterValue ("osc1_table")->store (std::numeric_limits<float>::quiet_NaN());
+    processor.apvts.getRawParameterValue ("osc1_wt_mode")->store (std::numeric_limits<float>::infinity());
+    ui_test::tick();
+    for (const auto& text : { "SIN", "SAW", "SCAN", "LOAD WAV" })
+        EXPECT_EQ (fillOf (buttonIn (1, text)), GREY) << text;
 }
 
 TEST_F (OscSectionTests, ClickingAFamilyButtonSelectsItsTableWithoutToggling)

@@ -320,4 +320,14 @@ TEST_F (WavetableDisplayTests, Snapshots)
             bestDistance = d, bestY = y;
     EXPECT_NEAR (bestY, 126, 2);
     EXPECT_LT (bestDistance, 90); // anti-aliased 1.5-pixel line at 0.95
+
+    // On a display at twice the scale the same line lies at twice the coordinates, drawn at full resolution.
+    const auto doubled = display().createComponentSnapshot (display().getLocalBounds(), true, 2.0f);
+    ASSERT_EQ (doubled.getWidth(), 2 * W);
+    bestDistance = 1000;
+    for (int y = 60; y < 524; ++y)
+        if (const int d = distance (doubled.getPixelAt (296, y)); d < bestDistance)
+            bestDistance = d, bestY = y;
+    EXPECT_NEAR (bestY, 252, 3);
+    EXPECT_LT (bestDistance, 60);
 }
