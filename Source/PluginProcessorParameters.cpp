@@ -121,7 +121,7 @@ void addEffects (ParameterList& list)
     addChoice (list, "fx1_type", "FX1 Type", { "Soft Clip", "Hard Clip", "Tube Sat", "Foldback", "Bitcrusher" }, 0);
     addLinear (list, "fx1_param1", "FX1 Drive", 0.0f, 1.0f, 0.0f);
     addSkewed (list, "fx1_param2", "FX1 Tone", 20.0f, 20000.0f, 0.25f, 8000.0f);
-    addLinear (list, "fx1_param3", "FX1 Mix", 0.0f, 1.0f, 1.0f);
+    addLinear (list, "fx1_param3", "FX1 Mix", 0.0f, 1.0f, 0.0f);
     addChoice (list, "fx2_type", "FX2 Type", { "Chorus", "Ensemble", "Flanger", "Phaser" }, 0);
     addSkewed (list, "fx2_param1", "FX2 Rate", 0.01f, 20.0f, 0.4f, 1.0f);
     addLinear (list, "fx2_param2", "FX2 Depth", 0.0f, 1.0f, 0.5f);

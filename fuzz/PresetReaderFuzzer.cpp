@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the preset readers: the document parser, and a user preset file loaded through the
 // manager into a parameter tree. A load that fails must leave every parameter as it was, and no value that
 // reaches a parameter may be anything but a finite normalised value.
+#include "FuzzEntryPoints.h"
 #include "Presets/PresetFile.h"
 #include "Presets/PresetManager.h"
 #include "common/ParameterTreeHost.h"
@@ -70,9 +71,4 @@ private:
 };
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
-{
-    static Harness harness;
-    harness.run (data, size);
-    return 0;
-}
+OSTREL_FUZZ_ENTRY_POINTS (Harness)

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the plug-in's state restore, as a host with a damaged project would. Nothing may
 // crash; every parameter must stay finite and in range; the processor must still render finite audio; and
 // whatever state results must save and restore to itself.
+#include "FuzzEntryPoints.h"
 #include "PluginProcessor.h"
 
 #include <cmath>
@@ -68,9 +69,4 @@ private:
 };
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
-{
-    static Harness harness;
-    harness.run (data, size);
-    return 0;
-}
+OSTREL_FUZZ_ENTRY_POINTS (Harness)

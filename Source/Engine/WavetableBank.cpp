@@ -1,5 +1,7 @@
 #include "WavetableBank.h"
 
+#include "SafeAudioFileReader.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
@@ -364,9 +366,7 @@ bool WavetableBank::importUserTable (int userSlot, const juce::File& file)
     if (userSlot < 0 || userSlot >= numUserSlots || index >= static_cast<int> (tables.size()))
         return false;
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    const auto reader = SafeAudioFileReader::open (file);
     if (reader == nullptr)
         return false;
 

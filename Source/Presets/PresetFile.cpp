@@ -1,7 +1,8 @@
 #include "PresetFile.h"
 
+#include "Processor/SafeXmlReader.h"
+
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -12,121 +13,25 @@ bool isWholeNumberParameter (const juce::RangedAudioParameter& parameter)
         || dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr;
 }
 
-// Advances past the next occurrence of the terminator; false when there is none.
-bool skipPast (juce::String::CharPointerType& text, const char* terminator)
+bool hasChildElements (const juce::XmlElement& element)
 {
-    const auto found = text.indexOf (juce::CharPointer_ASCII (terminator));
-
-    if (found < 0)
-        return false;
-
-    text += found + (int) std::strlen (terminator);
-    return true;
-}
-
-// Advances past the '>' that ends a tag, stepping over quoted attribute values; false at the end of text.
-bool skipTag (juce::String::CharPointerType& text)
-{
-    juce::juce_wchar quote = 0;
-
-    for (;;)
-    {
-        const auto c = text.getAndAdvance();
-
-        if (c == 0)
-            return false;
-
-        if (quote != 0)
-        {
-            if (c == quote)
-                quote = 0;
-        }
-        else if (c == '"' || c == '\'')
-        {
-            quote = c;
-        }
-        else if (c == '>')
-        {
+    for (const auto* child : element.getChildIterator())
+        if (! child->isTextElement())
             return true;
-        }
-    }
+
+    return false;
 }
 } // namespace
 
-// Counts start tags outside comments, CDATA and processing instructions; -1 for markup that never ends.
-// The framework's parser descends recursively into nested elements, so nesting is refused before parsing.
-int PresetFile::countElements (juce::String::CharPointerType text)
-{
-    int count = 0;
-
-    while (! text.isEmpty())
-    {
-        if (*text != '<')
-        {
-            ++text;
-            continue;
-        }
-
-        bool closed = true;
-
-        if (text.compareUpTo (juce::CharPointer_ASCII ("<!--"), 4) == 0)
-            closed = skipPast (text, "-->");
-        else if (text.compareUpTo (juce::CharPointer_ASCII ("<![CDATA["), 9) == 0)
-            closed = skipPast (text, "]]>");
-        else if (text.compareUpTo (juce::CharPointer_ASCII ("<?"), 2) == 0)
-            closed = skipPast (text, "?>");
-        else if (text[1] == '/' || text[1] == '!')
-            closed = skipTag (text);
-        else
-        {
-            ++count;
-            closed = skipTag (text);
-        }
-
-        if (! closed)
-            return -1;
-    }
-
-    return count;
-}
-
 std::unique_ptr<juce::XmlElement> PresetFile::parse (const void* data, size_t numBytes)
 {
-    if (data == nullptr || numBytes == 0 || numBytes > maxDocumentBytes)
+    if (numBytes > maxDocumentBytes)
         return {};
 
-    const auto* bytes = static_cast<const char*> (data);
+    auto root = SafeXmlReader::parse (data, numBytes, maxElementStarts);
 
-    // Text editors like to start UTF-8 files with a byte-order mark, which the parser does not expect.
-    if (numBytes >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
-    {
-        bytes += 3;
-        numBytes -= 3;
-    }
-
-    if (numBytes == 0 || std::memchr (bytes, 0, numBytes) != nullptr)
-        return {};
-
-    // The decoder may look one byte past a truncated sequence: give it a terminator to find.
-    juce::MemoryBlock terminated (bytes, numBytes);
-    terminated.append ("", 1);
-    const auto* utf8 = static_cast<const char*> (terminated.getData());
-
-    if (! juce::CharPointer_UTF8::isValidString (utf8, (int) numBytes))
-        return {};
-
-    const auto text = juce::String::fromUTF8 (utf8, (int) numBytes);
-
-    // A DTD lets a document pull in other local files and expand entities without bound.
-    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
-        return {};
-
-    if (countElements (text.getCharPointer()) != 1)
-        return {};
-
-    auto root = juce::XmlDocument::parse (text);
-
-    if (root == nullptr || ! root->hasTagName ("Parameters") || root->getNumAttributes() > maxAttributes)
+    // Any tag name is read the same way; a root with child elements is a saved plug-in state, not a preset.
+    if (root == nullptr || hasChildElements (*root) || root->getNumAttributes() > maxAttributes)
         return {};
 
     return root;

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-// The ".rqpreset" document: one root element "Parameters" whose attributes hold the display name, the
-// category, the sub-category and the real value of every parameter. Preset files come from outside the
-// plug-in, so the readers refuse anything a preset never is instead of reading what they can.
+// The ".rqpreset" document: one root element (written as "Parameters", read under any name) whose attributes
+// hold the display name, the category, the sub-category and the real value of every parameter. Preset files
+// come from outside the plug-in, so the readers refuse anything a preset never is instead of reading what they can.
 class PresetFile
 {
 public:
@@ -18,9 +18,11 @@ public:
     static constexpr const char* wildcard = "*.rqpreset";
     static constexpr size_t maxDocumentBytes = 1 << 20;
     static constexpr int maxAttributes = 4096;
+    // A preset is one element; comments or CDATA holding markup may add a few more places where one could start.
+    static constexpr int maxElementStarts = 64;
 
-    // The root element, or null when the bytes are not one well-formed preset document: empty, larger than
-    // maxDocumentBytes, not UTF-8, holding a DOCTYPE, child elements or too many attributes, or another root.
+    // The root element, or null when the bytes are not one well-formed preset document: larger than
+    // maxDocumentBytes, refused by SafeXmlReader, or a root with child elements or too many attributes.
     static std::unique_ptr<juce::XmlElement> parse (const void* data, size_t numBytes);
 
     // Reads at most maxDocumentBytes of the file and parses them; null when the file is missing or unusable.
@@ -43,7 +45,4 @@ public:
     // False for text that must not become a file or folder name: empty after trimming, "." or "..", or
     // holding a path separator or a control character.
     static bool isSafeFileNamePart (const juce::String& text);
-
-private:
-    static int countElements (juce::String::CharPointerType text);
 };

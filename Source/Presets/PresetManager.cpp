@@ -66,6 +66,25 @@ PresetEntry fileEntry (const juce::File& file, const juce::String& category)
     return entry;
 }
 
+// The file in the target folder that holds this preset: one of the same name with the same bytes, else a copy
+// under the first free name ("Name", "Name_2", "Name_3" ...). An empty file when the copy fails.
+juce::File importedCopy (const juce::File& file, const juce::File& target)
+{
+    const auto baseName = file.getFileNameWithoutExtension();
+
+    for (int number = 1;; ++number)
+    {
+        const auto name = number == 1 ? baseName : baseName + "_" + juce::String (number);
+        const auto candidate = target.getChildFile (name + PresetFile::extension);
+
+        if (! candidate.exists())
+            return file.copyFileTo (candidate) ? candidate : juce::File();
+
+        if (candidate.existsAsFile() && candidate.hasIdenticalContentTo (file))
+            return candidate;
+    }
+}
+
 PresetEntry parsePresetFile (const juce::File& file, const juce::String& category)
 {
     auto entry = fileEntry (file, category);
@@ -210,26 +229,31 @@ int PresetManager::appendFolderPresets (const juce::File& folder)
 int PresetManager::importFromFolder (const juce::File& folder)
 {
     const auto target = getUserPresetFolder().getChildFile (userCategory);
-    int copied = 0;
+    int imported = 0;
 
     for (const auto& preset : folderPresets (folder))
     {
-        const auto copy = target.getChildFile (preset.file.getFileName());
-
-        if (copy.exists() || PresetFile::read (preset.file) == nullptr)
+        if (PresetFile::read (preset.file) == nullptr || ! target.createDirectory())
             continue;
 
-        if (! target.createDirectory() || ! preset.file.copyFileTo (copy))
+        const auto copy = importedCopy (preset.file, target);
+
+        if (copy == juce::File())
             continue;
 
-        presets.push_back (fileEntry (copy, userCategory));
-        ++copied;
+        const auto listed = std::any_of (presets.begin(), presets.end(), [&copy] (const PresetEntry& entry)
+                                         { return entry.file == copy; });
+
+        if (! listed)
+            presets.push_back (fileEntry (copy, userCategory));
+
+        ++imported;
     }
 
-    if (copied > 0)
+    if (imported > 0)
         currentIndex = 0;
 
-    return copied;
+    return imported;
 }
 
 bool PresetManager::loadPreset (int index)

@@ -21,8 +21,9 @@ public:
     void refresh();
     static juce::File getUserPresetFolder();
 
-    // Copies every readable preset of the folder into the user category "USER" (never over an existing
-    // file) and lists the copies; returns how many were copied.
+    // Copies every readable preset of the folder into the user category "USER" and lists the copies. A file
+    // with the same bytes already there is the copy; a different one of the same name is kept, and the new
+    // copy takes the next free "Name_2", "Name_3" ... name. Returns how many of the folder's presets are listed.
     int importFromFolder (const juce::File& folder);
 
     bool loadPreset (int index);

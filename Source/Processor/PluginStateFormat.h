@@ -14,9 +14,8 @@ namespace plugin_state
 constexpr int numControllers = 128;
 using Mappings = std::array<std::optional<juce::String>, numControllers>; // empty optional: not in the state
 
-// The XML inside a binary state block, or null for anything that is not a sane one: empty, truncated, not
-// UTF-8 or holding a zero byte, nested deeper than any state we write, carrying a DOCTYPE, or a processing instruction after the
-// XML declaration (the framework's reader can hang on one).
+// The XML inside a binary state block, or null for anything that is not a sane one: empty, truncated, or text
+// that SafeXmlReader refuses.
 std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes);
 
 // Reduces the element to what a state holds: "PARAM" children with their "id" and "value" (the first of each,

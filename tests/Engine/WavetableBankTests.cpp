@@ -1,5 +1,7 @@
 #include "Engine/WavetableBank.h"
 
+#include "Engine/SafeAudioFileReader.h"
+
 #include "Engine/UnisonVoice.h"
 
 #include "common/BuiltInTables.h"
@@ -12,9 +14,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -169,6 +173,50 @@ juce::File writeRawWav (const juce::File& file, juce::uint32 rate, int frames, j
     out.writeInt (static_cast<int> (dataBytes));
     for (int i = 0; i < frames; ++i)
         out.writeShort (sample);
+    file.replaceWithData (out.getData(), out.getDataSize());
+    return file;
+}
+
+// A short 16-bit mono WAV of a constant with one more chunk after its data.
+juce::File writeWavWithChunk (const juce::File& file, const char* chunkType, const juce::String& chunkText,
+                              std::optional<juce::uint32> claimedLength = std::nullopt)
+{
+    writeRawWav (file, 44100, 64);
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    juce::MemoryOutputStream out (bytes, true);
+    out.write (chunkType, 4);
+    out.writeInt (static_cast<int> (claimedLength.value_or (static_cast<juce::uint32> (chunkText.getNumBytesAsUTF8()))));
+    out.write (chunkText.toRawUTF8(), chunkText.getNumBytesAsUTF8());
+    if (chunkText.getNumBytesAsUTF8() % 2 != 0)
+        out.writeByte (0);
+    out.flush();
+    const auto riffSize = static_cast<juce::uint32> (bytes.getSize() - 8);
+    std::memcpy (static_cast<char*> (bytes.getData()) + 4, &riffSize, 4);
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    return file;
+}
+
+// An AIFF of the given header, its sound data filled with a pattern up to the file size given.
+juce::File writeRawAiff (const juce::File& file, juce::uint16 channels, juce::uint16 bits, int fileBytes)
+{
+    juce::MemoryOutputStream out;
+    const int dataBytes = fileBytes - 54;
+    out.write ("FORM", 4);
+    out.writeIntBigEndian (fileBytes - 8);
+    out.write ("AIFFCOMM", 8);
+    out.writeIntBigEndian (18);
+    out.writeShortBigEndian (static_cast<short> (channels));
+    out.writeIntBigEndian (100000);
+    out.writeShortBigEndian (static_cast<short> (bits));
+    const unsigned char rate44100[] { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 };
+    out.write (rate44100, sizeof (rate44100));
+    out.write ("SSND", 4);
+    out.writeIntBigEndian (dataBytes + 8);
+    out.writeIntBigEndian (0);
+    out.writeIntBigEndian (0);
+    for (int i = 0; i < dataBytes; ++i)
+        out.writeByte (static_cast<char> (i * 7));
     file.replaceWithData (out.getData(), out.getDataSize());
     return file;
 }
@@ -378,6 +426,12 @@ TEST_F (WavetableBankImport, RefusesBadSlotsAndDamagedFilesLeavingTheSlotAsItWas
     textFile.replaceWithText ("this is not audio");
     std::vector<float> withNaN (64, 0.5f);
     withNaN[10] = std::numeric_limits<float>::quiet_NaN();
+    const auto oversized = writeRawWav (temp.file ("huge.wav"), 44100, 64);
+    {
+        juce::FileOutputStream grow (oversized);
+        ASSERT_TRUE (grow.setPosition (SafeAudioFileReader::maxFileBytes));
+        grow.writeByte (0);
+    }
 
     const struct
     {
@@ -393,6 +447,12 @@ TEST_F (WavetableBankImport, RefusesBadSlotsAndDamagedFilesLeavingTheSlotAsItWas
         { "rate 4", 0, writeRawWav (temp.file ("rate4.wav"), 4, 64) },
         { "absurd rate", 0, writeRawWav (temp.file ("rateHuge.wav"), 4000000000u, 64) },
         { "not finite", 0, writeAudio (temp.file ("nan.wav"), 44100.0, { withNaN }, 32) },
+        // Frames larger than the reader's buffer: it would read nothing, forever.
+        { "42753 channels", 0, writeRawAiff (temp.file ("channels.aiff"), 42753, 16, 1254) },
+        { "60339-bit samples", 0, writeRawAiff (temp.file ("bits.aiff"), 1, 60339, 1254) },
+        // A frame of no bytes would divide by zero.
+        { "4-bit samples", 0, writeRawAiff (temp.file ("nibbles.aiff"), 1, 4, 1254) },
+        { "larger than any wavetable source", 0, oversized },
     };
 
     for (const auto& c : refused)
@@ -404,6 +464,30 @@ TEST_F (WavetableBankImport, RefusesBadSlotsAndDamagedFilesLeavingTheSlotAsItWas
 
     WavetableBank unloaded;
     EXPECT_FALSE (unloaded.importUserTable (0, temp.file ("keep.wav")));
+}
+
+// A WAV's XML metadata would go to the framework's XML parser, which never returns on some shapes and recurses
+// once per level, and other metadata is given as much memory as its chunk claims; the import uses none of it, so
+// such a file imports like any other.
+TEST_F (WavetableBankImport, WavMetadataNeverReachesTheReader)
+{
+    const struct
+    {
+        const char* type;
+        juce::String text;
+        std::optional<juce::uint32> claimedLength;
+    } chunks[] {
+        { "iXML", "<BWFXML>a<?x?>b</BWFXML>", {} },
+        { "axml", "<ebucore:ebuCoreMain>a<?x?>b</ebucore:ebuCoreMain>", {} },
+        { "iXML", juce::String::repeatedString ("<a>", 200000), {} },
+        { "cue ", "", 0xe4000000u },
+    };
+
+    for (const auto& [type, text, claimedLength] : chunks)
+    {
+        ASSERT_TRUE (bank.importUserTable (0, writeWavWithChunk (temp.file ("meta.wav"), type, text, claimedLength))) << type;
+        EXPECT_FLOAT_EQ (bank.getTableData (9)[100], 1.0f) << "a constant excerpt normalises to 1";
+    }
 }
 
 // The import writes a slot's samples on the message thread while voices read them on the audio thread: the

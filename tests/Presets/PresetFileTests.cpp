@@ -122,9 +122,15 @@ TEST_F (PresetFileTest, DamagedFilesFailAndChangeNothing)
         { "empty", "" },
         { "not xml", "osc1_level = 0.1" },
         { "truncated", valid.dropLastCharacters (8) },
-        { "another root", valid.replace ("<Parameters", "<Settings") },
         { "child elements", valid.replace ("/>", "><PARAM id=\"osc1_level\" value=\"0.1\"/></Parameters>") },
         { "nested deeply", "<Parameters>" + juce::String::repeatedString ("<a>", 20000) + "</Parameters>" },
+        // The parser skips a comment inside a tag, so a reader that ends the tag at its '>' sees a comment where
+        // the parser reads a hundred thousand nested elements.
+        { "nesting hidden from a markup reader", "<Parameters <!-- > --> a=\"<!--\">" + juce::String::repeatedString ("<a>", 100000)
+                                                     + "<b c=\"-->\"/></Parameters>" },
+        // The parser never returns on a processing instruction inside content followed by text.
+        { "instruction after text", "<Parameters>a<?x?>b</Parameters>" },
+        { "instruction in content", valid.replace ("/>", "><?x?>b</Parameters>") },
         { "doctype", "<?xml version=\"1.0\"?>\n<!DOCTYPE Parameters [<!ENTITY v \"0.1\">]>\n<Parameters osc1_level=\"&v;\"/>" },
         { "external entity", "<!DOCTYPE Parameters SYSTEM \"/etc/passwd\">\n<Parameters osc1_level=\"0.1\"/>" },
         { "too large", valid.replace ("/>", juce::String::repeatedString (" ", 1 << 20) + "/>") },
@@ -153,6 +159,7 @@ TEST_F (PresetFileTest, ReadersAcceptOtherLayoutsOfTheSameDocument)
         "<Parameters\r\n  osc1_level='0.1'\r\n  _name='A'></Parameters>",
         "<!-- a comment holding <tags> -->\n<Parameters osc1_level=\"0.1\"><![CDATA[ <x> ]]></Parameters>",
         "\xef\xbb\xbf<Parameters osc1_level=\"0.1\"/>",
+        "<?xml version=\"1.0\"?><?editor hint?>\n<Settings osc1_level=\"0.1\"/>",
     };
 
     for (const auto& text : layouts)
@@ -164,6 +171,25 @@ TEST_F (PresetFileTest, ReadersAcceptOtherLayoutsOfTheSameDocument)
         EXPECT_EQ (values[0].first, "osc1_level");
         EXPECT_FLOAT_EQ (values[0].second, 0.1f);
     }
+}
+
+// Writers name the root "Parameters", but a preset from elsewhere may not, and it reads all the same.
+TEST_F (PresetFileTest, ARootOfAnotherNameLoadsFromTheUserFolderAndThroughAnImport)
+{
+    const auto text = presetText ("osc1_level=\"0.3\" filter_cutoff=\"1234\"").replace ("Parameters", "Preset");
+    writeFile (userFolder().getChildFile ("USER/Other.rqpreset"), text);
+    const auto imported = writeFile (root.getChildFile ("import/Elsewhere.rqpreset"), text.replace ("0.3", "0.7"));
+
+    auto manager = makeManager();
+    ASSERT_EQ (manager->presets.size(), 110u);
+    ASSERT_TRUE (manager->loadPreset (109));
+    EXPECT_FLOAT_EQ (host.realValue ("osc1_level"), 0.3f);
+    EXPECT_FLOAT_EQ (host.realValue ("filter_cutoff"), 1234.0f);
+
+    ASSERT_EQ (manager->importFromFolder (imported.getParentDirectory()), 1);
+    ASSERT_EQ (manager->presets.back().name, "Elsewhere");
+    ASSERT_TRUE (manager->loadPreset ((int) manager->presets.size() - 1));
+    EXPECT_FLOAT_EQ (host.realValue ("osc1_level"), 0.7f);
 }
 
 TEST_F (PresetFileTest, NamesThatWouldLeaveTheirFolderAreNotSaved)

@@ -175,33 +175,59 @@ TEST_F (PresetManagerTest, ImportCopiesReadablePresetsIntoUserSoTheySurviveARefr
     writeFile (source.getChildFile ("A/Two.rqpreset"), presetText ("osc1_level=\"0.22\""));
     writeFile (source.getChildFile ("B/Three.rqpreset"), presetText ("osc1_level=\"0.33\""));
     writeFile (source.getChildFile ("B/Broken.rqpreset"), "<Parameters");
-    writeFile (source.getChildFile ("B/Taken.rqpreset"), presetText ("osc1_level=\"0.44\""));
     writeFile (source.getChildFile ("Loose.rqpreset"), presetText ({}));
-    const auto taken = writeFile (userFolder().getChildFile ("USER/Taken.rqpreset"), presetText ("osc1_level=\"0.99\""));
 
     auto manager = makeManager();
     ASSERT_TRUE (manager->loadPreset (5));
     EXPECT_EQ (manager->importFromFolder (source), 3);
     EXPECT_EQ (manager->currentIndex, 0);
-    EXPECT_EQ (names (*manager).joinIntoString (",").fromLastOccurrenceOf ("USER/Taken,", false, false),
+    EXPECT_EQ (names (*manager).joinIntoString (",").fromFirstOccurrenceOf ("STAB/Techno Hit,", false, false),
                "USER/One,USER/Two,USER/Three");
 
-    // An existing preset of the same name is kept; the broken and the loose file are not copied.
-    EXPECT_TRUE (taken.loadFileAsString().contains ("0.99"));
+    // The broken file is no preset, and loose files are not read when the folder has subfolders.
     EXPECT_FALSE (userFolder().getChildFile ("USER/Broken.rqpreset").exists());
     EXPECT_FALSE (userFolder().getChildFile ("USER/Loose.rqpreset").exists());
 
     manager->refresh();
     const auto listed = names (*manager);
     EXPECT_EQ (juce::StringArray (listed.strings.getRawDataPointer() + 109, listed.size() - 109),
-               juce::StringArray ({ "USER/One", "USER/Taken", "USER/Three", "USER/Two" }));
+               juce::StringArray ({ "USER/One", "USER/Three", "USER/Two" }));
 
     const auto three = std::find_if (manager->presets.begin(), manager->presets.end(), [] (const PresetEntry& e) { return e.name == "Three"; });
     ASSERT_NE (three, manager->presets.end());
     ASSERT_TRUE (manager->loadPreset ((int) (three - manager->presets.begin())));
     EXPECT_FLOAT_EQ (host.realValue ("osc1_level"), 0.33f);
+}
 
-    EXPECT_EQ (manager->importFromFolder (source), 0);
+// A preset already in USER with the same bytes is counted and not copied again; a different one of the same name
+// stays, and the import takes the next free numbered name, so no preset of either side is lost.
+TEST_F (PresetManagerTest, ImportKeepsBothPresetsWhenNamesClash)
+{
+    const auto first = root.getChildFile ("first"), second = root.getChildFile ("second");
+    writeFile (first.getChildFile ("Bass.rqpreset"), presetText ("osc1_level=\"0.1\""));
+    writeFile (first.getChildFile ("Lead.rqpreset"), presetText ("osc1_level=\"0.2\""));
+    writeFile (second.getChildFile ("X/Bass.rqpreset"), presetText ("osc1_level=\"0.3\""));
+    writeFile (second.getChildFile ("Y/Bass.rqpreset"), presetText ("osc1_level=\"0.4\""));
+    writeFile (second.getChildFile ("Y/Lead.rqpreset"), presetText ("osc1_level=\"0.2\""));
+    const auto user = userFolder().getChildFile ("USER");
+
+    auto manager = makeManager();
+    EXPECT_EQ (manager->importFromFolder (first), 2);
+    EXPECT_EQ (manager->importFromFolder (second), 3);
+    EXPECT_EQ (manager->importFromFolder (second), 3) << "importing again copies nothing and lists nothing twice";
+    EXPECT_EQ (manager->importFromFolder (user.getParentDirectory()), 4) << "the user folder itself";
+    EXPECT_EQ (manager->presets.size(), 109u + 4u);
+
+    const std::pair<const char*, const char*> expected[] {
+        { "Bass", "0.1" }, { "Bass_2", "0.3" }, { "Bass_3", "0.4" }, { "Lead", "0.2" } };
+    EXPECT_EQ (user.findChildFiles (juce::File::findFiles, false).size(), 4);
+    for (const auto& [name, level] : expected)
+        EXPECT_TRUE (user.getChildFile (juce::String (name) + ".rqpreset").loadFileAsString().contains (level)) << name;
+
+    manager->refresh();
+    const auto listed = names (*manager);
+    EXPECT_EQ (juce::StringArray (listed.strings.getRawDataPointer() + 109, listed.size() - 109),
+               juce::StringArray ({ "USER/Bass", "USER/Bass 2", "USER/Bass 3", "USER/Lead" }));
 }
 
 TEST_F (PresetManagerTest, InitTwiceLeavesOneSustainingInitPresetAsTheCurrentEntry)

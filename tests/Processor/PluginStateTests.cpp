@@ -210,6 +210,8 @@ TEST (PluginState, DamagedOrForeignBlocksChangeNothing)
     juce::String deep;
     for (int i = 0; i < 5000; ++i)
         deep << "<Parameters>";
+    // The parser skips the comment inside the first tag and then reads every <a> as one more level.
+    const auto hidden = "<Parameters <!-- > --> a=\"<!--\">" + juce::String::repeatedString ("<a>", 100000) + "<b c=\"-->\"/></Parameters>";
 
     const std::pair<const char*, juce::MemoryBlock> cases[] {
         { "empty", {} },
@@ -221,6 +223,8 @@ TEST (PluginState, DamagedOrForeignBlocksChangeNothing)
         { "instruction in content", rawText ("<Parameters><PARAM id=\"filter_cutoff\" value=\"3000\"/><?x?>a</Parameters>") },
         { "zero byte in the text", rawText ("<Parameters><PARAM id=\"filter_cutoff\" value=\"3000\"/></Parameters>\0<x/>"s) },
         { "deeply nested", rawText (deep.toRawUTF8()) },
+        { "nesting hidden in a comment inside a tag", rawText (hidden.toRawUTF8()) },
+        { "instruction after text", rawText ("<Parameters>a<?x?>b</Parameters>") },
         { "negative length", rawText ("<Parameters/>", -5) },
     };
 

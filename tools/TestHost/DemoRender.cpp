@@ -25,36 +25,6 @@ constexpr PhraseNote phrase[] {
     { 6.5, 0.5, 56 }, { 7.0, 1.0, 55 }, { 8.0, 3.0, 48 }, { 8.0, 3.0, 60 }, { 8.0, 3.0, 67 },
 };
 
-// A preset file's parameters in the form of the plug-in's saved state. Preset attributes are the parameter
-// IDs with their real values; the ones starting with "_" name the preset.
-std::unique_ptr<juce::XmlElement> stateFromPreset (const juce::File& preset, juce::String& error)
-{
-    if (! preset.existsAsFile() || preset.getSize() > 1024 * 1024)
-    {
-        error = "no preset file (of at most 1 MiB) at " + preset.getFullPathName();
-        return nullptr;
-    }
-    const auto document = juce::parseXML (preset.loadFileAsString());
-    if (document == nullptr || ! document->hasTagName ("Parameters"))
-    {
-        error = "not a preset: " + preset.getFullPathName();
-        return nullptr;
-    }
-
-    auto state = std::make_unique<juce::XmlElement> ("Parameters");
-    for (int i = 0; i < document->getNumAttributes(); ++i)
-    {
-        const auto name = document->getAttributeName (i);
-        if (name.startsWith ("_"))
-            continue;
-        auto* param = state->createNewChildElement ("PARAM");
-        param->setAttribute ("id", name);
-        param->setAttribute ("value", document->getAttributeValue (i));
-    }
-    state->createNewChildElement ("MidiMappings");
-    return state;
-}
-
 juce::AudioBuffer<float> playPhrase (PluginDriver& driver)
 {
     const double lastBeat = 11.0;
@@ -109,7 +79,7 @@ bool writeWav (const juce::File& output, const juce::AudioBuffer<float>& audio)
 int renderDemo (const juce::File& bundle, const juce::File& preset, const juce::File& output, std::ostream& out)
 {
     juce::String error;
-    const auto state = stateFromPreset (preset, error);
+    const auto state = presetAsState (preset, error);
     if (state == nullptr)
     {
         out << "demo: " << error << "\n";

@@ -72,7 +72,8 @@ juce::String expectEqual (const juce::String& what, const juce::String& actual, 
 }
 } // namespace
 
-HostChecks::HostChecks (juce::File bundleToLoad) : bundle (std::move (bundleToLoad))
+HostChecks::HostChecks (juce::File bundleToLoad, juce::File factoryPresetFolder)
+    : bundle (std::move (bundleToLoad)), factoryFolder (std::move (factoryPresetFolder))
 {
     formats.addFormat (new juce::VST3PluginFormat());
 }
@@ -105,6 +106,9 @@ void HostChecks::runAll()
         check ("state round trip", [this] { return checkStateRoundTrip(); });
         check ("rates x block sizes", [this] { return checkRatesAndBlockSizes(); });
         check ("parameters set while processing", [this] { return checkParametersWhileProcessing(); });
+        check ("a fresh instance and Init are heard", [this] { return checkFreshAndInitAreHeard(); });
+        if (factoryFolder != juce::File())
+            check ("every factory preset outside PAD reaches -12 dBFS on one note", [this] { return checkFactorySingleNotes(); });
     }
 }
 
@@ -114,6 +118,8 @@ int HostChecks::report (std::ostream& out) const
         out << "PASS " << name << "\n";
     for (const auto& line : failed)
         out << "FAIL " << line << "\n";
+    for (const auto& line : notes)
+        out << "NOTE " << line << "\n";
     out << passed.size() << " passed, " << failed.size() << " failed\n";
     return failed.isEmpty() ? 0 : 1;
 }

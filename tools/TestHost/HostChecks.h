@@ -11,7 +11,8 @@
 class HostChecks
 {
 public:
-    explicit HostChecks (juce::File bundleToLoad);
+    // The factory folder, when given, is played preset by preset.
+    explicit HostChecks (juce::File bundleToLoad, juce::File factoryPresetFolder = {});
 
     void runAll();
     int report (std::ostream& out) const; // exit code: 0 when every check passed
@@ -38,6 +39,10 @@ private:
     juce::String checkSustainPedal();
     juce::String checkModWheel();
 
+    // Levels a player meets (HostLevelChecks.cpp).
+    juce::String checkFreshAndInitAreHeard();
+    juce::String checkFactorySingleNotes();
+
     // State through the host (HostStateChecks.cpp).
     juce::String checkLearnedMappingFromState();
     juce::String checkStateRoundTrip();
@@ -46,8 +51,8 @@ private:
     juce::String checkRatesAndBlockSizes();
     juce::String checkParametersWhileProcessing();
 
-    juce::File bundle;
+    juce::File bundle, factoryFolder;
     juce::AudioPluginFormatManager formats;
     juce::PluginDescription description;
-    juce::StringArray passed, failed;
+    juce::StringArray passed, failed, notes; // notes: figures worth reading whatever the outcome
 };

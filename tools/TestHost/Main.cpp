@@ -1,5 +1,5 @@
 // A console host that loads the built VST3 bundle through JUCE's VST3 hosting, the way a DAW does.
-//   OstrelWaveTestHost check <Ostrel Wave.vst3>                          checks what a host sees and hears
+//   OstrelWaveTestHost check <Ostrel Wave.vst3> [factory folder]         checks what a host sees and hears
 //   OstrelWaveTestHost editor <Ostrel Wave.vst3> <screenshot.png>        opens the editor under X, screenshots it
 //   OstrelWaveTestHost screenshot <out.png> <x> <y> <w> <h>              writes that area of the X screen
 //   OstrelWaveTestHost demo <Ostrel Wave.vst3> <preset.rqpreset> <out.wav>  renders a short phrase to a file
@@ -16,9 +16,9 @@ int main (int argc, char* argv[])
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const juce::String mode = argc > 1 ? argv[1] : "";
 
-    if (mode == "check" && argc == 3)
+    if (mode == "check" && (argc == 3 || argc == 4))
     {
-        HostChecks checks { juce::File { juce::String (argv[2]) } };
+        HostChecks checks { juce::File { juce::String (argv[2]) }, argc == 4 ? juce::File { juce::String (argv[3]) } : juce::File() };
         checks.runAll();
         return checks.report (std::cout);
     }
@@ -41,7 +41,7 @@ int main (int argc, char* argv[])
         return renderDemo (cwd.getChildFile (argv[2]), cwd.getChildFile (argv[3]), cwd.getChildFile (argv[4]), std::cout);
     }
 
-    std::cerr << "usage: OstrelWaveTestHost check <bundle.vst3>\n"
+    std::cerr << "usage: OstrelWaveTestHost check <bundle.vst3> [factory folder]\n"
                  "       OstrelWaveTestHost editor <bundle.vst3> <screenshot.png>\n"
                  "       OstrelWaveTestHost screenshot <out.png> <x> <y> <w> <h>\n"
                  "       OstrelWaveTestHost demo <bundle.vst3> <preset.rqpreset> <out.wav>\n";

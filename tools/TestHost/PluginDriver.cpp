@@ -158,3 +158,32 @@ juce::MidiBuffer midiOf (std::initializer_list<juce::MidiMessage> messages)
         midi.addEvent (message, 0);
     return midi;
 }
+
+// Preset attributes are the parameter IDs with their real values; the ones starting with "_" name the preset.
+std::unique_ptr<juce::XmlElement> presetAsState (const juce::File& preset, juce::String& error)
+{
+    if (! preset.existsAsFile() || preset.getSize() > 1024 * 1024)
+    {
+        error = "no preset file (of at most 1 MiB) at " + preset.getFullPathName();
+        return nullptr;
+    }
+    const auto document = juce::parseXML (preset.loadFileAsString());
+    if (document == nullptr || ! document->hasTagName ("Parameters"))
+    {
+        error = "not a preset: " + preset.getFullPathName();
+        return nullptr;
+    }
+
+    auto state = std::make_unique<juce::XmlElement> ("Parameters");
+    for (int i = 0; i < document->getNumAttributes(); ++i)
+    {
+        const auto name = document->getAttributeName (i);
+        if (name.startsWith ("_"))
+            continue;
+        auto* param = state->createNewChildElement ("PARAM");
+        param->setAttribute ("id", name);
+        param->setAttribute ("value", document->getAttributeValue (i));
+    }
+    state->createNewChildElement ("MidiMappings");
+    return state;
+}

@@ -53,3 +53,7 @@ private:
 
 // MIDI helpers for the checks.
 juce::MidiBuffer midiOf (std::initializer_list<juce::MidiMessage> messages);
+
+// A preset file's parameters in the form of the plug-in's saved state; null, with the reason in `error`, when
+// the file is missing or not a preset.
+std::unique_ptr<juce::XmlElement> presetAsState (const juce::File& preset, juce::String& error);

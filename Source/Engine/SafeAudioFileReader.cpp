@@ -1,0 +1,104 @@
+#include "SafeAudioFileReader.h"
+
+#include <cstring>
+
+namespace
+{
+bool isTag (const juce::MemoryBlock& bytes, juce::uint64 at, const char* tag)
+{
+    return at + 4 <= bytes.getSize() && std::memcmp (static_cast<const char*> (bytes.getData()) + at, tag, 4) == 0;
+}
+
+// Little-endian values as the framework's stream reads them: 0 when the bytes run out.
+juce::uint64 readLittleEndian (const juce::MemoryBlock& bytes, juce::uint64 at, int numBytes)
+{
+    if (at + (juce::uint64) numBytes > bytes.getSize())
+        return 0;
+
+    juce::uint64 value = 0;
+    for (int i = numBytes; --i >= 0;)
+        value = (value << 8) | (juce::uint8) bytes[(size_t) at + (size_t) i];
+    return value;
+}
+
+bool isChunkTheReaderKnows (const juce::MemoryBlock& bytes, juce::uint64 at)
+{
+    for (const auto* tag : { "fmt ", "data", "bext", "smpl", "inst", "INST", "cue ", "axml", "iXML", "LIST", "acid", "Trkn" })
+        if (isTag (bytes, at, tag))
+            return true;
+    return false;
+}
+
+bool isSampleSizeTheReadersDecode (unsigned int bits)
+{
+    return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+} // namespace
+
+void SafeAudioFileReader::hideMetadataChunks (juce::MemoryBlock& bytes)
+{
+    const bool isRF64 = isTag (bytes, 0, "RF64");
+    if ((! isRF64 && ! isTag (bytes, 0, "RIFF")) || ! isTag (bytes, 8, "WAVE"))
+        return;
+
+    juce::uint64 end = readLittleEndian (bytes, 4, 4) + 8, position = 12, dataLength = 0;
+
+    if (isRF64)
+    {
+        const auto length = readLittleEndian (bytes, 16, 4);
+        if (! isTag (bytes, 12, "ds64") || length < 28)
+            return;
+
+        end = readLittleEndian (bytes, 20, 8) + 8;
+        dataLength = readLittleEndian (bytes, 28, 8);
+        position = 20 + length + (length & 1);
+    }
+
+    while (position < end && position < bytes.getSize())
+    {
+        const auto length = readLittleEndian (bytes, position + 4, 4);
+        auto chunkEnd = position + 8 + length + (length & 1);
+
+        if (isRF64 && dataLength > 0 && isTag (bytes, position, "data"))
+            chunkEnd = position + 8 + dataLength + (dataLength & 1);
+
+        const bool isSound = isTag (bytes, position, "fmt ") || isTag (bytes, position, "data");
+
+        // An unknown chunk of no bytes ends the reader's walk, so only chunks with contents are renamed.
+        if (! isSound && length > 0)
+            std::memcpy (static_cast<char*> (bytes.getData()) + position, "skip", 4);
+        else if (! isChunkTheReaderKnows (bytes, position) && chunkEnd <= position + 8)
+            break;
+
+        position = chunkEnd;
+    }
+}
+
+std::unique_ptr<juce::AudioFormatReader> SafeAudioFileReader::open (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > maxFileBytes)
+        return nullptr;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto* format = formats.findFormatForFileExtension (file.getFileExtension());
+    if (format == nullptr)
+        return nullptr;
+
+    // The size may change after the check above, so the read itself is bounded too.
+    juce::MemoryBlock bytes;
+    juce::FileInputStream input (file);
+    if (! input.openedOk() || input.readIntoMemoryBlock (bytes, (ssize_t) maxFileBytes + 1) > (size_t) maxFileBytes)
+        return nullptr;
+
+    hideMetadataChunks (bytes);
+
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        format->createReaderFor (new juce::MemoryInputStream (std::move (bytes)), true));
+
+    if (reader == nullptr || reader->numChannels < 1 || reader->numChannels > maxChannels
+        || ! isSampleSizeTheReadersDecode (reader->bitsPerSample))
+        return nullptr;
+
+    return reader;
+}
