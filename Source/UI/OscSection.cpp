@@ -295,9 +295,7 @@ void OscSection::triggerWavLoad()
 
 void OscSection::importFile (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maxImportFileBytes)
-        return;
-
+    // The bank refuses what it cannot read (missing, too large, a header no real file has) and changes nothing.
     const int slot = isOsc1() ? 0 : 1;
     if (processor.wavetableBank.importUserTable (slot, file))
         writeParameter (prefix + "_table", static_cast<float> (ownUserTable()));

@@ -23,10 +23,6 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    // Larger files are refused before the bank opens them: a single cycle is tiny, and only the first second
-    // of any file is used.
-    static constexpr juce::int64 maxImportFileBytes = 64 * 1024 * 1024;
-
     static constexpr int numFamilies = 7;
     static constexpr int numKnobs = 9;
     static constexpr int numCombos = 3;

@@ -50,12 +50,12 @@ TEST_F (MidiLearnOverlayTests, OffMeansNoVeilAndClicksLeaveTheTargetAlone)
     learnMode (true);
     EXPECT_TRUE (overlay().isVisible());
     const auto veiled = snapshot();
-    // The veil darkens the panels; the controls added after the overlay (the master knob's caption) stay bright.
-    EXPECT_LT (ui_test::pixel (veiled, 140, 200).getBrightness(), ui_test::pixel (plain, 140, 200).getBrightness());
+    // The veil darkens the window under it (here the top bar below the preset strip).
+    EXPECT_LT (ui_test::pixel (veiled, 700, 50).getBrightness(), ui_test::pixel (plain, 700, 50).getBrightness());
 
     learnMode (false);
     EXPECT_FALSE (overlay().isVisible());
-    EXPECT_TRUE (ui_test::near (ui_test::pixel (snapshot(), 140, 200), ui_test::pixel (plain, 140, 200), 0));
+    EXPECT_TRUE (ui_test::near (ui_test::pixel (snapshot(), 700, 50), ui_test::pixel (plain, 700, 50), 0));
 }
 
 TEST_F (MidiLearnOverlayTests, ClickingALearnableControlMakesItTheTargetAndFramesItWhite)

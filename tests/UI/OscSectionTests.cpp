@@ -2,6 +2,7 @@
 // colours, and LOAD WAV importing a real file that the engine then plays.
 #include "UI/EditorFixture.h"
 
+#include "Engine/SafeAudioFileReader.h"
 #include "UI/OscSection.h"
 #include "common/SignalMeasure.h"
 
@@ -293,14 +294,9 @@ TEST_F (OscSectionTests, FailedImportsChangeNothingAndShowNothing)
     auto unreadable = wavFolder().getChildFile ("notes.wav");
     unreadable.replaceWithText ("not audio at all");
 
-    // A readable file the bank would take, too big to be opened by the panel.
+    // A readable cycle padded past what the import will read into memory.
     auto huge = writeWav ("huge.wav", thirdHarmonicCycle());
-    std::filesystem::resize_file (huge.getFullPathName().toStdString(), static_cast<std::uintmax_t> (OscSection::maxImportFileBytes + 1));
-    {
-        WavetableBank probe;
-        probe.loadBuiltInTables();
-        ASSERT_TRUE (probe.importUserTable (0, huge)) << "the bank reads only the file's start";
-    }
+    std::filesystem::resize_file (huge.getFullPathName().toStdString(), static_cast<std::uintmax_t> (SafeAudioFileReader::maxFileBytes + 1));
 
     struct Case { const char* what; juce::Array<juce::File> answer; };
     const Case cases[] = {
