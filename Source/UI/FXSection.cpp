@@ -53,20 +53,33 @@ void styleCombo (juce::ComboBox& combo)
 
 FXSection::FXSection (OstrelWaveAudioProcessor& owner)
     : processor (owner),
-      knobs { &distDriveKnob, &distToneKnob,      &distMixKnob,    &modRateKnob,   &modDepthKnob,
-              &modMixKnob,    &delayTimeKnob,     &delayFeedbackKnob, &delayMixKnob, &reverbSizeKnob,
-              &reverbDampKnob, &reverbPreKnob,    &reverbMixKnob },
-      captions { &distDriveLabel, &distToneLabel,      &distMixLabel,    &modRateLabel,   &modDepthLabel,
-                 &modMixLabel,    &delayTimeLabel,     &delayFeedbackLabel, &delayMixLabel, &reverbSizeLabel,
-                 &reverbDampLabel, &reverbPreLabel,    &reverbMixLabel },
+      knobs { &distDriveKnob, &distToneKnob, &distMixKnob, &modRateKnob, &modDepthKnob, &modMixKnob,
+              &delayTimeKnob, &delayFeedbackKnob, &delayMixKnob, &reverbSizeKnob, &reverbDampKnob,
+              &reverbPreKnob, &reverbMixKnob },
+      captions { &distDriveLabel, &distToneLabel, &distMixLabel, &modRateLabel, &modDepthLabel, &modMixLabel,
+                 &delayTimeLabel, &delayFeedbackLabel, &delayMixLabel, &reverbSizeLabel, &reverbDampLabel,
+                 &reverbPreLabel, &reverbMixLabel },
       effectTitles { &distTitle, &modTitle, &delayTitle },
       typeBoxes { &distTypeBox, &modTypeBox, &delayTypeBox }
+{
+    styleControls();
+    fillCombos();
+    styleSyncButton();
+    addControls();
+    attachControls();
+    for (size_t i = 0; i < knobs.size(); ++i)
+        knobs[i]->setComponentID (KNOB_PARAMETERS[i]);
+}
+
+// The attachments are released before the controls by their declaration order.
+FXSection::~FXSection() = default;
+
+void FXSection::styleControls()
 {
     for (size_t i = 0; i < knobs.size(); ++i)
         iniMiniKnob (*knobs[i], *captions[i], ORANGE);
 
-    const std::array<juce::ComboBox*, 4> combos { &distTypeBox, &modTypeBox, &delayTypeBox, &reverbTypeBox };
-    for (auto* combo : combos)
+    for (auto* combo : allCombos())
         styleCombo (*combo);
 
     iniLabel (distTitle, "DISTORTION", ORANGE);
@@ -76,7 +89,10 @@ FXSection::FXSection (OstrelWaveAudioProcessor& owner)
 
     reverbTypeLabel.setFont (monospaced (juce::Font::plain));
     reverbTypeLabel.setColour (juce::Label::textColourId, CAPTION);
+}
 
+void FXSection::fillCombos()
+{
     reverbTypeBox.addItem ("ROOM", 1);
     reverbTypeBox.addItem ("HALL", 2);
     reverbTypeBox.addItem ("PLATE", 3);
@@ -85,23 +101,33 @@ FXSection::FXSection (OstrelWaveAudioProcessor& owner)
     // Shows ROOM whatever the reverb holds; nothing is written until the user picks another item.
     reverbTypeBox.setSelectedId (1, juce::dontSendNotification);
     reverbTypeBox.onChange = [this] { applyReverbPreset (reverbTypeBox.getSelectedId() - 1); };
+}
 
+void FXSection::styleSyncButton()
+{
     delaySyncButton.setClickingTogglesState (true);
     delaySyncButton.setColour (juce::TextButton::buttonColourId, CONTROL_BACKGROUND);
     delaySyncButton.setColour (juce::TextButton::buttonOnColourId, ORANGE.withAlpha (0.3f));
     delaySyncButton.setColour (juce::TextButton::textColourOffId, CAPTION);
     delaySyncButton.setColour (juce::TextButton::textColourOnId, ORANGE);
+}
 
+void FXSection::addControls()
+{
     for (auto* knob : knobs)
         addAndMakeVisible (knob);
     for (auto* caption : captions)
         addAndMakeVisible (caption);
     for (auto* label : { &distTitle, &modTitle, &delayTitle, &reverbTitle, &reverbTypeLabel })
         addAndMakeVisible (label);
-    for (auto* combo : combos)
+    for (auto* combo : allCombos())
         addAndMakeVisible (combo);
     addAndMakeVisible (delaySyncButton);
+}
 
+// In the order of the controls: each effect's type, then its knobs; SYNC after the delay's knobs.
+void FXSection::attachControls()
+{
     auto& tree = processor.apvts;
     const auto attachKnob = [this, &tree] (size_t k) {
         knobAttachments[k] = std::make_unique<SliderAttachment> (tree, KNOB_PARAMETERS[k], *knobs[k]);
@@ -115,13 +141,9 @@ FXSection::FXSection (OstrelWaveAudioProcessor& owner)
     syncAttachment = std::make_unique<ButtonAttachment> (tree, "fx3_sync", delaySyncButton);
     for (size_t k = firstReverbKnob; k < knobs.size(); ++k)
         attachKnob (k);
-
-    for (size_t i = 0; i < knobs.size(); ++i)
-        knobs[i]->setComponentID (KNOB_PARAMETERS[i]);
 }
 
-// The attachments are released before the controls by their declaration order.
-FXSection::~FXSection() = default;
+std::array<juce::ComboBox*, 4> FXSection::allCombos() { return { &distTypeBox, &modTypeBox, &delayTypeBox, &reverbTypeBox }; }
 
 // A missing or non-choice parameter leaves its combo empty.
 void FXSection::fillTypeCombo (juce::ComboBox& combo, const juce::String& parameterId)

@@ -31,6 +31,12 @@ private:
     using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
+    void styleControls();
+    void fillCombos();
+    void styleSyncButton();
+    void addControls();
+    void attachControls();
+    std::array<juce::ComboBox*, 4> allCombos();
     void fillTypeCombo (juce::ComboBox& combo, const juce::String& parameterId);
     void layOutEffectColumn (int column, int x0, int c);
     void layOutReverbColumn (int c);

@@ -123,3 +123,30 @@ TEST_F (MacroSectionTests, NaNAutomationLeavesThePanelDrawable)
     EXPECT_NE (ui_test::findButton (panel, "-1"), nullptr);
     ui_test::snapshot (panel);
 }
+
+// Whatever a panel registers on the processor must go with it: after many editors have come and gone, changes
+// to every parameter, from the message thread and from another thread, reach nothing that has been destroyed.
+TEST_F (MacroSectionTests, EditorsOpenedAndClosedLeaveNothingRegistered)
+{
+    for (int i = 0; i < 50; ++i)
+    {
+        openEditor();
+        ui_test::pumpMessages (2);
+        closeEditor();
+    }
+
+    auto& parameters = processor.getParameters();
+    for (auto* parameter : parameters)
+        parameter->setValueNotifyingHost (0.25f);
+    std::thread audioThread ([&parameters] {
+        for (auto* parameter : parameters)
+            parameter->setValueNotifyingHost (0.75f);
+    });
+    audioThread.join();
+    ui_test::tick();
+
+    openEditor();
+    ui_test::tick();
+    EXPECT_EQ (ui_test::findButton (*ui_test::findFirst<MacroSection> (*editor), "-2") != nullptr,
+               param ("sub_octave") >= 1.0f);
+}
