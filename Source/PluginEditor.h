@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UI/FiniteSlider.h"
 #include "PluginProcessor.h"
 #include "UI/EnvelopeSection.h"
 #include "UI/FXSection.h"
@@ -81,7 +82,7 @@ private:
     juce::TextButton saveButton { "SAVE" };
     juce::TextButton autoButton { "AUTO" };
     juce::Label noteLabel;
-    juce::Slider masterKnob;
+    FiniteSlider masterKnob;
     juce::Label masterLabel { {}, "MASTER" };
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> masterAttachment;
 

@@ -106,7 +106,7 @@ void EnvelopeSection::initCurveMenu (juce::ComboBox& menu, juce::Label& caption,
     PanelStyle::addChoices (menu, processor.apvts, parameterId);
 }
 
-void EnvelopeSection::attachEnvelope (const juce::String& prefix, std::array<juce::Slider, 5>& knobs,
+void EnvelopeSection::attachEnvelope (const juce::String& prefix, std::array<FiniteSlider, 5>& knobs,
                                       juce::ComboBox& curveBox,
                                       std::array<std::unique_ptr<SliderAttachment>, 5>& attachments,
                                       std::unique_ptr<ComboBoxAttachment>& curveAttachment)

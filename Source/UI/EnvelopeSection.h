@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FiniteSlider.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -52,7 +53,7 @@ private:
     void iniCombo (juce::ComboBox& menu);
     void initTabs();
     void initCurveMenu (juce::ComboBox& menu, juce::Label& caption, const juce::String& parameterId);
-    void attachEnvelope (const juce::String& prefix, std::array<juce::Slider, 5>& knobs, juce::ComboBox& curveBox,
+    void attachEnvelope (const juce::String& prefix, std::array<FiniteSlider, 5>& knobs, juce::ComboBox& curveBox,
                          std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 5>& attachments,
                          std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>& curveAttachment);
     EnvRawValues fetchRawValues (const juce::String& prefix, bool withDepth) const;
@@ -66,11 +67,11 @@ private:
     OstrelWaveAudioProcessor& processor;
     int currentEnv = 0;
     std::array<juce::TextButton, 2> tabButtons;
-    std::array<juce::Slider, 5> env1Knobs;
+    std::array<FiniteSlider, 5> env1Knobs;
     std::array<juce::Label, 5> env1Labels;
     juce::ComboBox env1CurveBox;
     juce::Label env1CurveLabel;
-    std::array<juce::Slider, 5> env2Knobs;
+    std::array<FiniteSlider, 5> env2Knobs;
     std::array<juce::Label, 5> env2Labels;
     juce::ComboBox env2CurveBox;
     juce::Label env2CurveLabel;

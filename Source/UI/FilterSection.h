@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FiniteSlider.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -52,7 +53,7 @@ private:
 
     OstrelWaveAudioProcessor& processor;
 
-    juce::Slider cutoffKnob, resKnob, driveKnob, keyTrackKnob, velTrackKnob, envDepthKnob;
+    FiniteSlider cutoffKnob, resKnob, driveKnob, keyTrackKnob, velTrackKnob, envDepthKnob;
     juce::ComboBox typeBox;
     juce::Label cutoffLabel { {}, "CUTOFF" }, resLabel { {}, "RES" }, driveLabel { {}, "DRIVE" },
         keyTrackLabel { {}, "KEY TRK" }, velTrackLabel { {}, "VEL TRK" }, typeLabel { {}, "TYPE" },

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FiniteSlider.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -57,7 +58,7 @@ private:
     OstrelWaveAudioProcessor& processor;
     int currentLFO = 0;
     juce::TextButton lfo1Tab { "LFO 1" }, lfo2Tab { "LFO 2" };
-    std::array<std::array<juce::Slider, numKnobs>, 2> knobs;
+    std::array<std::array<FiniteSlider, numKnobs>, 2> knobs;
     std::array<std::array<juce::Label, numKnobs>, 2> knobCaptions;
     std::array<std::array<juce::ComboBox, numMenus>, 2> menus;
     std::array<juce::TextButton, 2> syncToggles;

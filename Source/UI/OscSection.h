@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FiniteSlider.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -61,7 +62,7 @@ private:
     std::unique_ptr<juce::FileChooser> chooser;
     juce::Label titleLabel;
 
-    std::array<juce::Slider, numKnobs> knobs;
+    std::array<FiniteSlider, numKnobs> knobs;
     std::array<juce::ComboBox, numCombos> combos;
     std::array<juce::Label, numKnobs + numCombos> captions;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FiniteSlider.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -64,7 +65,7 @@ private:
 
     OstrelWaveAudioProcessor& processor;
 
-    juce::Slider mixSlider;
+    FiniteSlider mixSlider;
     juce::ComboBox modeCombo;
     juce::Label mixLabel;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> mixAttachment;

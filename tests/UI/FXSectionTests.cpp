@@ -20,6 +20,8 @@ protected:
 
     juce::ComboBox& combo (int index) { return *ui_test::childrenOf<juce::ComboBox> (panel()).at (static_cast<size_t> (index)); }
     juce::ComboBox& reverbType() { return combo (3); }
+    // The delay's SYNC (the LFO panel has SYNC switches of its own).
+    juce::Button& delaySync() { return *ui_test::findButton (panel(), "SYNC"); }
 
     std::array<float, 4> reverbValues() const
     {
@@ -122,14 +124,14 @@ TEST_F (FXSectionTests, OnlyTheThirteenKnobsAreLearnable)
     EXPECT_EQ (processor.midiLearnTarget.get(), "fx4_param3");
 
     processor.midiLearnTarget.clear();
-    desktop.click (button ("SYNC"));
+    desktop.click (delaySync());
     EXPECT_FALSE (processor.midiLearnTarget.isWaiting());
 }
 
 TEST_F (FXSectionTests, DelaySyncSwitchesTheParameterBothWays)
 {
     auto& desktop = showOnDesktop();
-    auto& sync = button ("SYNC");
+    auto& sync = delaySync();
     EXPECT_FALSE (sync.getToggleState());
 
     desktop.click (sync);
@@ -151,7 +153,7 @@ TEST_F (FXSectionTests, KnobLayoutAtTheWindowWidth)
         EXPECT_EQ (byId (c.id).getBounds(), juce::Rectangle<int> (c.x, c.y, 28, 28)) << c.id;
 
     EXPECT_EQ (combo (2).getBounds(), juce::Rectangle<int> (648, 17, 272, 16));
-    EXPECT_EQ (button ("SYNC").getBounds(), juce::Rectangle<int> (924, 17, 28, 16));
+    EXPECT_EQ (delaySync().getBounds(), juce::Rectangle<int> (924, 17, 28, 16));
     EXPECT_EQ (reverbType().getBounds(), juce::Rectangle<int> (992, 15, 280, 16));
     ui_test::writePng (snapshot(), "fx-default.png");
 }

@@ -2,7 +2,6 @@
 
 // Small probes for the panel tests: a panel's own controls of one kind, and choosing a menu item the way
 // the popup menu does it (so onChange and the attachments run as they do for a user).
-#include "BareXServerAtoms.h"
 #include "UI/EditorFixture.h"
 
 #include <chrono>
