@@ -140,11 +140,30 @@ void OstrelWaveAudioProcessorEditor::setUpMasterKnob()
 
 void OstrelWaveAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    const auto background = juce::ImageCache::getFromMemory (RQPresets::flatui_png, RQPresets::flatui_pngSize);
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto& background = backgroundAtScale (scale);
     if (background.isValid())
         g.drawImage (background, 0, 0, getWidth(), getHeight(), 0, 0, background.getWidth(), background.getHeight());
     else
         g.fillAll (juce::Colours::black);
+}
+
+const juce::Image& OstrelWaveAudioProcessorEditor::backgroundAtScale (float physicalScale)
+{
+    const int w = juce::roundToInt (static_cast<float> (getWidth()) * physicalScale);
+    const int h = juce::roundToInt (static_cast<float> (getHeight()) * physicalScale);
+    if (scaledBackground.isValid() && scaledBackground.getWidth() == w && scaledBackground.getHeight() == h)
+        return scaledBackground;
+
+    scaledBackground = {};
+    const auto art = juce::ImageCache::getFromMemory (RQPresets::flatui_png, RQPresets::flatui_pngSize);
+    if (art.isValid() && w > 0 && h > 0)
+    {
+        scaledBackground = juce::Image (juce::Image::RGB, w, h, false);
+        juce::Graphics g (scaledBackground);
+        g.drawImage (art, 0, 0, w, h, 0, 0, art.getWidth(), art.getHeight());
+    }
+    return scaledBackground;
 }
 
 void OstrelWaveAudioProcessorEditor::resized()

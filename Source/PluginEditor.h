@@ -46,6 +46,7 @@ private:
     void setMidiLearn (bool shouldBeOn);
     void toggleAutoPlay();
     void showMatrix (bool shouldShowMatrix);
+    const juce::Image& backgroundAtScale (float physicalScale);
 
     // Preset dialogs (PluginEditorPresetDialogs.cpp).
     void onImportPresets();
@@ -85,6 +86,10 @@ private:
     FiniteSlider masterKnob;
     juce::Label masterLabel { {}, "MASTER" };
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> masterAttachment;
+
+    // The background art at the size it is drawn, made on the first paint at each pixel scale: scaling the
+    // 2560 x 1520 image on every paint would cost most of a full repaint.
+    juce::Image scaledBackground;
 
     // Swaps the wave scanner's display for the modulation matrix and back; the matrix has no other place.
     juce::TextButton matrixButton { "MATRIX" };

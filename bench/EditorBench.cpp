@@ -1,3 +1,4 @@
+#include "BenchGui.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "common/XDisplaySupport.h"
@@ -18,12 +19,6 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 // their repaints really paint; without one it reports only the timers' own work).
 namespace
 {
-// Made on first use and never destroyed: a file-level one would be built before the framework's own statics.
-void startGui()
-{
-    static const auto* gui = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (gui);
-}
 
 juce::Image paintWhole (juce::Component& editor)
 {
@@ -68,7 +63,7 @@ void pumpMessagesFor (double seconds)
 
 void BM_EditorOpenToFirstPaint (benchmark::State& state)
 {
-    startGui();
+    startGuiForBenchmarks();
     OstrelWaveAudioProcessor processor;
     for (auto _ : state)
     {
@@ -80,7 +75,7 @@ BENCHMARK (BM_EditorOpenToFirstPaint)->Unit (benchmark::kMillisecond);
 
 void BM_EditorFullRepaint (benchmark::State& state)
 {
-    startGui();
+    startGuiForBenchmarks();
     OstrelWaveAudioProcessor processor;
     OpenEditor open (processor);
     paintWhole (*open.editor);
@@ -92,7 +87,7 @@ BENCHMARK (BM_EditorFullRepaint)->Unit (benchmark::kMillisecond);
 // One iteration is two seconds of an open, idle window on screen; core_pct is the process's CPU time over them.
 void BM_EditorIdleTimers (benchmark::State& state)
 {
-    startGui();
+    startGuiForBenchmarks();
     OstrelWaveAudioProcessor processor;
     OpenEditor open (processor);
     ignoreXErrors();

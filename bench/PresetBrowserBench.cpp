@@ -2,6 +2,8 @@
 #include "PluginProcessor.h"
 #include "Presets/PresetFile.h"
 
+#include "BenchGui.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -11,10 +13,6 @@
 // the editor, rebuilding its lists, and the repaint after one wheel step over the patch column.
 namespace
 {
-// Once for the whole run, and never shut down: the framework's shutdown at exit would run after statics that
-// its singletons refer to are gone.
-[[maybe_unused]] const auto* const framework = new juce::ScopedJuceInitialiser_GUI();
-
 constexpr int userPresetCount = 891;
 const juce::Rectangle<int> patchColumn { 270, 56, 368, 350 };
 const juce::Point<int> inPatchColumn { 450, 200 };
@@ -104,6 +102,7 @@ public:
 // Showing the browser and drawing the first whole frame of the window, with the 891 USER patches listed.
 void BM_BrowserOpen (benchmark::State& state)
 {
+    startGuiForBenchmarks();
     BrowserWithThousandPresets bench;
     if (bench.browser == nullptr || bench.processor.presetManager.presets.size() != 1000)
     {
@@ -124,6 +123,7 @@ void BM_BrowserOpen (benchmark::State& state)
 // Rebuilding the manager's list from disk and the browser's lists from it.
 void BM_BrowserRefresh (benchmark::State& state)
 {
+    startGuiForBenchmarks();
     BrowserWithThousandPresets bench;
     for (auto _ : state)
         bench.browser->refresh();
@@ -132,6 +132,7 @@ void BM_BrowserRefresh (benchmark::State& state)
 // One wheel step over the patch column and the repaint of that column (what the step invalidates).
 void BM_BrowserScrollRepaint (benchmark::State& state)
 {
+    startGuiForBenchmarks();
     BrowserWithThousandPresets bench;
     bench.editor->showBrowser();
     bench.selectUserCategory();
