@@ -227,5 +227,6 @@ BENCHMARK_CAPTURE (BM_ProcessorFactoryChord8, supersaw_drift, "Supersaw Drift");
 BENCHMARK_CAPTURE (BM_ProcessorFactoryChord8, electric_piano, "Electric Piano");
 BENCHMARK_CAPTURE (BM_ProcessorFactoryChord8, jungle_pad, "Jungle Pad");
 BENCHMARK_CAPTURE (BM_ProcessorFactoryChord8, membrane, "Membrane");
+BENCHMARK_CAPTURE (BM_ProcessorFactoryChord8, blade_runner, "Blade Runner");
 BENCHMARK (BM_ProcessorFactoryBankChord8)->Iterations (1)->Unit (benchmark::kSecond);
 BENCHMARK (BM_ProcessorInstantiation)->Unit (benchmark::kMillisecond)->Iterations (10);

@@ -1,5 +1,6 @@
 #include "OscillatorLanes.h"
 
+#include "CpuFeatures.h"
 #include "PhaseRun.h"
 
 #include <cstdint>
@@ -226,15 +227,6 @@ void addFourLanes (const float* lanes, int stride, const float* gainsL, const fl
 }
 #endif
 
-bool processorRunsAvx2()
-{
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    // Also checks that the system saves the wide registers.
-    return __builtin_cpu_supports ("avx2") != 0;
-#else
-    return false;
-#endif
-}
 } // namespace
 
 #if OSTREL_OSCILLATOR_LANES
@@ -389,7 +381,7 @@ const OscillatorLanes& OscillatorLanes::sse2()
 
 const OscillatorLanes* OscillatorLanes::avx2()
 {
-    static const OscillatorLanes* lanes = processorRunsAvx2() ? avx2OscillatorLanes() : nullptr;
+    static const OscillatorLanes* lanes = cpu_features::runsAvx2() ? avx2OscillatorLanes() : nullptr;
     return lanes;
 }
 
