@@ -86,20 +86,31 @@ void renderSharedFrameEight (const float* frame, float* phases, const float* inc
     _mm256_storeu_ps (phases, p);
 }
 
+// Four oscillators, two sub-samples per register: the low half reads each lane's phase and the high half the phase
+// one sub-sample on, so one eight-lane read serves two sub-samples.
 void renderSharedFrameFour (const float* frame, float* phases, const float* increments, float* out, int numSamples)
 {
     const __m128 step = _mm_loadu_ps (increments);
     __m128 p = _mm_loadu_ps (phases);
+    const auto readTwo = [frame] (__m128 first, __m128 second) {
+        __m256 fs;
+        const __m256i s0 = sampleIndices (_mm256_set_m128 (second, first), fs);
+        return readPairs (frame, s0, fs);
+    };
     for (int j = 0; j < numSamples; ++j)
     {
-        __m128 acc = _mm_setzero_ps();
-        for (int sub = 0; sub < 4; ++sub)
-        {
-            __m128 fs;
-            const __m128i s0 = sampleIndices (p, fs);
-            acc = _mm_add_ps (acc, readPairs (frame, s0, fs));
-            p = advance (p, step);
-        }
+        const __m128 p1 = advance (p, step);
+        const __m256 r01 = readTwo (p, p1);
+        const __m128 p2 = advance (p1, step);
+        const __m128 p3 = advance (p2, step);
+        const __m256 r23 = readTwo (p2, p3);
+        p = advance (p3, step);
+
+        // The sub-samples summed in order, as the four-lane kernels add them.
+        __m128 acc = _mm_add_ps (_mm_setzero_ps(), _mm256_castps256_ps128 (r01));
+        acc = _mm_add_ps (acc, _mm256_extractf128_ps (r01, 1));
+        acc = _mm_add_ps (acc, _mm256_castps256_ps128 (r23));
+        acc = _mm_add_ps (acc, _mm256_extractf128_ps (r23, 1));
         _mm_storeu_ps (out + 4 * j, acc);
     }
     _mm_storeu_ps (phases, p);
