@@ -193,6 +193,14 @@ inline float sumOfLanes (__m128 r)
     return _mm_cvtss_f32 (_mm_add_ss (halves, _mm_shuffle_ps (halves, halves, 1)));
 }
 
+// Sum of the four lanes in lane order, as a lone oscillator adds its sub-samples.
+inline float sumInOrder (__m128 r)
+{
+    alignas (16) float lane[4];
+    _mm_store_ps (lane, r);
+    return (((0.0f + lane[0]) + lane[1]) + lane[2]) + lane[3];
+}
+
 // Adds four lanes of out (stride apart) into left and right.
 void addFourLanes (const float* lanes, int stride, const float* gainsL, const float* gainsR, float* left,
                    float* right, int numSamples)
@@ -235,6 +243,7 @@ namespace
 // What a lone oscillator reads: one prepared cycle.
 struct CycleReader
 {
+    static constexpr bool sumsInOrder = false;
     const float* frame;
 
     void startSamples (int) {}
@@ -244,6 +253,8 @@ struct CycleReader
 // What a lone scanning oscillator reads: the whole table, each output sample at its own scan position.
 struct ScanReader
 {
+    // Its oscillators also render one by one (for a table an import may rewrite): both must sound the same.
+    static constexpr bool sumsInOrder = true;
     const float* table;
     float scan, scanStep;
     ScanFrames frames { _mm_setzero_ps() };
@@ -265,6 +276,12 @@ struct ScanReader
     }
     __m128 read (__m128 phases) const { return readScan (table, frames, phases); }
 };
+
+template <typename Reader>
+inline float sumSubSamples (__m128 subSamples)
+{
+    return Reader::sumsInOrder ? sumInOrder (subSamples) : sumOfLanes (subSamples);
+}
 
 // One oscillator, out[j] the sum of its four sub-samples. The phase advances one sub-sample at a time, exactly as
 // a lone oscillator's does; where those additions all round alike (see PhaseRun) the sub-sample phases are taken
@@ -288,7 +305,7 @@ float renderOne (Reader& reader, float phase, float increment, float* out, int n
             const float p2 = advanceOne (p1);
             const float p3 = advanceOne (p2);
             reader.startSamples (1);
-            out[j++] = sumOfLanes (reader.read (_mm_setr_ps (phase, p1, p2, p3)));
+            out[j++] = sumSubSamples<Reader> (reader.read (_mm_setr_ps (phase, p1, p2, p3)));
             phase = advanceOne (p3);
             continue;
         }
@@ -312,7 +329,10 @@ float renderOne (Reader& reader, float phase, float increment, float* out, int n
             __m128 sub[4];
             for (int k = 0; k < 4; ++k)
                 sub[k] = reader.read (_mm_add_ps (base, subOffsets[k]));
-            _mm_storeu_ps (out + j, _mm_add_ps (_mm_add_ps (sub[0], sub[2]), _mm_add_ps (sub[1], sub[3])));
+            const __m128 sum = Reader::sumsInOrder
+                                   ? _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_setzero_ps(), sub[0]), sub[1]), sub[2]), sub[3])
+                                   : _mm_add_ps (_mm_add_ps (sub[0], sub[2]), _mm_add_ps (sub[1], sub[3]));
+            _mm_storeu_ps (out + j, sum);
             phase += 16.0f * run.step;
         }
 
@@ -320,7 +340,7 @@ float renderOne (Reader& reader, float phase, float increment, float* out, int n
         for (; j < end; ++j)
         {
             reader.startSamples (1);
-            out[j] = sumOfLanes (reader.read (_mm_add_ps (_mm_set1_ps (phase), offsets)));
+            out[j] = sumSubSamples<Reader> (reader.read (_mm_add_ps (_mm_set1_ps (phase), offsets)));
             phase += 4.0f * run.step;
         }
     }
@@ -351,6 +371,59 @@ void OscillatorLanes::addLanes (const float* out, int lanes, const float* gainsL
         addFourLanes (out + first, laneStride, gainsL + first, gainsR + first, left, right, numSamples);
 }
 
+void OscillatorLanes::addLanesAsOscillators (const float* sums, int laneStride, int lanes, const Gains& gains,
+                                             float* left, float* right, int numSamples)
+{
+    const auto addAlone = [&] (int k, int from) {
+        const float level = gains.level[k], gainL = gains.left[k], gainR = gains.right[k], drift = gains.drift[k];
+        for (int j = from; j < numSamples; ++j)
+        {
+            const float out = sums[laneStride * j + k] * 0.25f * level;
+            left[j] += gainL * out * drift;
+            right[j] += gainR * out * drift;
+        }
+    };
+    if (laneStride == 1)
+    {
+        addAlone (0, 0);
+        return;
+    }
+
+    // Four samples of four oscillators at a time, transposed to one oscillator per register; the oscillators are
+    // added in order with the same operations as alone. Lanes past `lanes` have gains of 0 and add nothing.
+    const __m128 quarter = _mm_set1_ps (0.25f);
+    const int whole = numSamples & ~3;
+    for (int first = 0; first < lanes; first += 4)
+    {
+        __m128 level[4], gainL[4], gainR[4], drift[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            level[k] = _mm_set1_ps (gains.level[first + k]);
+            gainL[k] = _mm_set1_ps (gains.left[first + k]);
+            gainR[k] = _mm_set1_ps (gains.right[first + k]);
+            drift[k] = _mm_set1_ps (gains.drift[first + k]);
+        }
+        for (int j = 0; j < whole; j += 4)
+        {
+            const float* row = sums + laneStride * j + first;
+            __m128 osc[4] = { _mm_loadu_ps (row), _mm_loadu_ps (row + laneStride), _mm_loadu_ps (row + 2 * laneStride),
+                              _mm_loadu_ps (row + 3 * laneStride) };
+            _MM_TRANSPOSE4_PS (osc[0], osc[1], osc[2], osc[3]);
+            __m128 l = _mm_loadu_ps (left + j), r = _mm_loadu_ps (right + j);
+            for (int k = 0; k < 4; ++k)
+            {
+                const __m128 out = _mm_mul_ps (_mm_mul_ps (osc[k], quarter), level[k]);
+                l = _mm_add_ps (l, _mm_mul_ps (_mm_mul_ps (gainL[k], out), drift[k]));
+                r = _mm_add_ps (r, _mm_mul_ps (_mm_mul_ps (gainR[k], out), drift[k]));
+            }
+            _mm_storeu_ps (left + j, l);
+            _mm_storeu_ps (right + j, r);
+        }
+    }
+    for (int k = 0; k < lanes; ++k)
+        addAlone (k, whole);
+}
+
 void OscillatorLanes::addOneLane (const float* __restrict mono, float gainL, float gainR, float* __restrict left,
                                   float* __restrict right, int numSamples)
 {
@@ -371,6 +444,7 @@ float OscillatorLanes::renderOneOscillator (const float*, float phase, float, fl
 float OscillatorLanes::renderOneScanning (const float*, float phase, float, float&, float, float*, int) { return phase; }
 void OscillatorLanes::addLanes (const float*, int, const float*, const float*, float*, float*, int) {}
 void OscillatorLanes::addOneLane (const float*, float, float, float*, float*, int) {}
+void OscillatorLanes::addLanesAsOscillators (const float*, int, int, const Gains&, float*, float*, int) {}
 
 const OscillatorLanes& OscillatorLanes::sse2()
 {

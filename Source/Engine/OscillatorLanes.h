@@ -48,6 +48,17 @@ struct OscillatorLanes
                           float* right, int numSamples);
     static void addOneLane (const float* mono, float gainL, float gainR, float* left, float* right, int numSamples);
 
+    // Each lane's level, pan gains and drift gain.
+    struct Gains
+    {
+        float level[8], left[8], right[8], drift[8];
+    };
+
+    // Adds the lanes of `sums` oscillator by oscillator with each oscillator's own arithmetic, so the result is
+    // bit for bit that of the oscillators rendering alone.
+    static void addLanesAsOscillators (const float* sums, int laneStride, int lanes, const Gains& gains, float* left,
+                                       float* right, int numSamples);
+
     static const OscillatorLanes& sse2();
     // Null where the build or the processor lacks AVX2.
     static const OscillatorLanes* avx2();

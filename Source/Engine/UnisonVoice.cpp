@@ -319,6 +319,20 @@ void UnisonVoice::outputGains (int first, int count, const float* gains, float* 
     }
 }
 
+OscillatorLanes::Gains UnisonVoice::oscillatorGains (int first, int count, const float* gains) const
+{
+    OscillatorLanes::Gains laneGains {}; // lanes past count add nothing
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& osc = oscillators[static_cast<size_t> (first + k)];
+        laneGains.level[k] = osc.level;
+        laneGains.left[k] = osc.gainL;
+        laneGains.right[k] = osc.gainR;
+        laneGains.drift[k] = gains[first + k];
+    }
+    return laneGains;
+}
+
 void UnisonVoice::renderFromSharedFrame (float* left, float* right, int numSamples, const float* gains)
 {
     const float* frame = sharedFrame.data();
@@ -366,7 +380,8 @@ void UnisonVoice::renderFromSharedFrame (float* left, float* right, int numSampl
     }
 }
 
-// The whole stack in lanes, each oscillator with its own phase and scan position; all share the scan rate.
+// The whole stack in lanes, each oscillator with its own phase and scan position; all share the scan rate. A
+// user slot renders its oscillators one by one instead, and both give the same output.
 void UnisonVoice::renderScanLanes (float* left, float* right, int numSamples, const float* gains)
 {
     const float* table = oscillators[0].tableData;
@@ -374,28 +389,22 @@ void UnisonVoice::renderScanLanes (float* left, float* right, int numSamples, co
     float* scratch = laneScratch.data();
     const int laneWidth = lanes->width;
 
-    if (numVoices == 1)
-    {
-        auto& osc = oscillators[0];
-        float gl = 0.0f, gr = 0.0f;
-        outputGains (0, 1, gains, &gl, &gr);
-        for (int offset = 0; offset < numSamples; offset += scratchCapacity)
-        {
-            const int count = std::min (scratchCapacity, numSamples - offset);
-            osc.phase = OscillatorLanes::renderOneScanning (table, osc.phase, incrementWithinCycle (osc.phaseIncrement),
-                                                            osc.scanPosition, scanStep, scratch, count);
-            OscillatorLanes::addOneLane (scratch, gl, gr, left + offset, right + offset, count);
-        }
-        return;
-    }
-
     for (int offset = 0; offset < numSamples; offset += scratchCapacity)
     {
         const int count = std::min (scratchCapacity, numSamples - offset);
+        if (numVoices == 1)
+        {
+            auto& osc = oscillators[0];
+            osc.phase = OscillatorLanes::renderOneScanning (table, osc.phase, incrementWithinCycle (osc.phaseIncrement),
+                                                            osc.scanPosition, scanStep, scratch, count);
+            OscillatorLanes::addLanesAsOscillators (scratch, 1, 1, oscillatorGains (0, 1, gains), left + offset,
+                                                    right + offset, count);
+            continue;
+        }
+
         for (int first = 0; first < numVoices; first += laneWidth)
         {
             alignas (32) float phases[maxVoices] = {}, increments[maxVoices] = {}, scanPositions[maxVoices] = {};
-            alignas (32) float gainsL[maxVoices] = {}, gainsR[maxVoices] = {};
             const int used = std::min (laneWidth, numVoices - first);
             for (int k = 0; k < used; ++k)
             {
@@ -404,7 +413,6 @@ void UnisonVoice::renderScanLanes (float* left, float* right, int numSamples, co
                 increments[k] = incrementWithinCycle (osc.phaseIncrement);
                 scanPositions[k] = osc.scanPosition;
             }
-            outputGains (first, used, gains, gainsL, gainsR);
 
             lanes->renderScan (table, phases, increments, scanPositions, scanStep, used, scratch, count);
             for (int k = 0; k < used; ++k)
@@ -413,7 +421,9 @@ void UnisonVoice::renderScanLanes (float* left, float* right, int numSamples, co
                 osc.phase = phases[k];
                 osc.scanPosition = scanPositions[k];
             }
-            OscillatorLanes::addLanes (scratch, used, gainsL, gainsR, left + offset, right + offset, count);
+            OscillatorLanes::addLanesAsOscillators (scratch, OscillatorLanes::stride (used), used,
+                                                    oscillatorGains (first, used, gains), left + offset,
+                                                    right + offset, count);
         }
     }
 }

@@ -64,6 +64,7 @@ private:
     bool usesScanLanes() const;
     void renderScanLanes (float* left, float* right, int numSamples, const float* gains);
     void outputGains (int first, int count, const float* gains, float* gainsL, float* gainsR) const;
+    OscillatorLanes::Gains oscillatorGains (int first, int count, const float* gains) const;
 
     std::array<WavetableOscillator, maxVoices> oscillators;
     int numVoices = 1;

@@ -46,7 +46,7 @@ const ScanCase scanCases[] = { { 8, 0.6f, 220.0f }, { 8, 1.0f, 1760.0f }, { 3, 0
                                { 4, 0.12f, 3000.0f }, { 1, 0.08f, 30.0f } };
 } // namespace
 
-// The lone scanning kernel reads what a plain oscillator reads; only the order of the four-term sum differs.
+// The lone scanning kernel reads and sums what a plain oscillator does.
 TEST (OscillatorLanes, LoneScanningOscillatorMatchesAPlainOscillator)
 {
     constexpr int n = 96000;
@@ -59,7 +59,7 @@ TEST (OscillatorLanes, LoneScanningOscillatorMatchesAPlainOscillator)
         float scan = 0.0f;
         OscillatorLanes::renderOneScanning (table, 0.0f, incrementFor (c.hz), scan, scanStepFor (c.position), sums.data(), n);
         for (int j = 0; j < n; ++j)
-            ASSERT_NEAR (sums[static_cast<size_t> (j)] * 0.25f, reference[static_cast<size_t> (j)], 1.0e-6f)
+            ASSERT_EQ (sums[static_cast<size_t> (j)] * 0.25f, reference[static_cast<size_t> (j)])
                 << "table " << c.table << ", " << c.hz << " Hz, sample " << j;
     }
 }
@@ -71,7 +71,8 @@ TEST (OscillatorLanes, LoneScanningOscillatorMatchesAPlainOscillator)
 namespace
 {
 // Two copies of one stack, one reading through the lanes and one oscillator by oscillator (the path a table that an
-// import may rewrite takes), driven alike for many blocks of changing pitch and scan rate.
+// import may rewrite takes), driven alike for many blocks of changing pitch and scan rate. Their largest
+// difference: a preset must sound the same whichever path its table takes.
 double largestScanDifference (const OscillatorLanes& lanes, int count, int table, int blockSize)
 {
     UnisonVoice laned;
@@ -111,7 +112,7 @@ TEST (OscillatorLanes, ScanningStacksMatchTheirOscillatorsRenderedOneByOne)
             continue;
         for (int count : { 1, 2, 4, 6, 8 })
             for (int table : { 8, 3 })
-                EXPECT_LT (largestScanDifference (*lanes, count, table, 256), 1.0e-6)
+                EXPECT_EQ (largestScanDifference (*lanes, count, table, 256), 0.0)
                     << lanes->name << ", " << count << " oscillators, table " << table;
     }
 }
