@@ -41,11 +41,15 @@ void runBlocks (benchmark::State& state, RenderBlock&& renderBlock)
     state.counters["core_pct"] = 100.0 * spent.count() / (samples / sampleRate);
 }
 
-std::unique_ptr<UnisonVoice> makeStack (int count, WTMode mode, float hz)
+// Lane kernels by argument: 0 the SSE2 set every x86-64 runs, 1 the widest this processor runs.
+const OscillatorLanes& lanesFor (int64_t choice) { return choice == 0 ? OscillatorLanes::sse2() : OscillatorLanes::best(); }
+
+std::unique_ptr<UnisonVoice> makeStack (int count, WTMode mode, float hz, const OscillatorLanes& lanes)
 {
     auto voice = std::make_unique<UnisonVoice>();
+    voice->useLanes (lanes);
     voice->prepare (sampleRate, blockSize);
-    voice->setTableData (bank().getTableData (1));
+    voice->setTableData (bank().getTableData (1), false); // a generated table, as the voice manager says
     voice->setPosition (mode == WTMode::Scan ? 0.2f : position);
     voice->setWTMode (mode);
     voice->setNumVoices (count);
@@ -71,24 +75,29 @@ static void BM_Oscillator (benchmark::State& state)
 }
 BENCHMARK (BM_Oscillator);
 
-// Arguments: oscillators in the stack, table mode (0 Single, 2 Scan).
+// Arguments: oscillators in the stack, table mode (0 Single, 2 Scan), lane kernels (0 SSE2, 1 widest).
 static void BM_UnisonStack (benchmark::State& state)
 {
-    auto voice = makeStack (static_cast<int> (state.range (0)), static_cast<WTMode> (state.range (1)), 440.0f);
+    auto voice = makeStack (static_cast<int> (state.range (0)), static_cast<WTMode> (state.range (1)), 440.0f,
+                            lanesFor (state.range (2)));
+    state.SetLabel (lanesFor (state.range (2)).name);
     std::vector<float> left (blockSize), right (blockSize);
 
     runBlocks (state, [&] { voice->process (left.data(), right.data(), blockSize); });
 }
-BENCHMARK (BM_UnisonStack)->ArgsProduct ({ { 1, 2, 4, 8 }, { 0 } })->Args ({ 1, 2 })->Args ({ 8, 2 });
+BENCHMARK (BM_UnisonStack)->ArgsProduct ({ { 1, 2, 4, 8 }, { 0, 2 }, { 0, 1 } });
 
 // The engine's heaviest oscillator load: 16 voices, both oscillators at 8 unison, a chord across four octaves.
+// Arguments: table mode (0 Single, 2 Scan), lane kernels (0 SSE2, 1 widest).
 static void BM_SixteenVoicesTwoStacksOfEight (benchmark::State& state)
 {
+    state.SetLabel (lanesFor (state.range (1)).name);
     std::vector<std::unique_ptr<UnisonVoice>> stacks;
     for (int v = 0; v < 16; ++v)
         for (int osc = 0; osc < 2; ++osc)
             stacks.push_back (makeStack (8, static_cast<WTMode> (state.range (0)),
-                                         55.0f * std::exp2 (static_cast<float> (v * 3 + osc * 7) / 12.0f)));
+                                         55.0f * std::exp2 (static_cast<float> (v * 3 + osc * 7) / 12.0f),
+                                         lanesFor (state.range (1))));
     std::vector<float> left (blockSize), right (blockSize);
 
     runBlocks (state, [&] {
@@ -96,4 +105,4 @@ static void BM_SixteenVoicesTwoStacksOfEight (benchmark::State& state)
             stack->process (left.data(), right.data(), blockSize);
     });
 }
-BENCHMARK (BM_SixteenVoicesTwoStacksOfEight)->Arg (0)->Arg (2);
+BENCHMARK (BM_SixteenVoicesTwoStacksOfEight)->ArgsProduct ({ { 0, 2 }, { 0, 1 } });

@@ -2,8 +2,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
+#include <utility>
+#include <vector>
 
 // The whole block road through the processor at 48 kHz in blocks of 256: MIDI, snapshot, engine, all four effects
 // and the master gain. `core_pct` is the share of one core that rendering in real time takes.
@@ -11,6 +15,7 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
+constexpr std::initializer_list<int> chord8 { 48, 52, 55, 59, 60, 64, 67, 71 };
 
 class RunningProcessor
 {
@@ -42,6 +47,19 @@ public:
             midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
         for (int i = 0; i < 40; ++i) // past every attack
             renderBlock();
+    }
+
+    // Releases every note and renders until the last voice has finished (or a minute of audio has passed).
+    void releaseAll()
+    {
+        for (int note = 0; note < 128; ++note)
+            midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+        for (int i = 0; i < 60 * static_cast<int> (sampleRate) / blockSize; ++i)
+        {
+            renderBlock();
+            if (processor.getVoiceManager().getNumActiveVoices() == 0)
+                return;
+        }
     }
 
     void renderBlock()
@@ -120,7 +138,7 @@ void BM_ProcessorFactoryChord8 (benchmark::State& state, const char* presetName)
         state.SkipWithError ("factory preset not found");
         return;
     }
-    running.play ({ 48, 52, 55, 59, 60, 64, 67, 71 });
+    running.play (chord8);
 
     measure (state, [&]
     {
@@ -128,6 +146,63 @@ void BM_ProcessorFactoryChord8 (benchmark::State& state, const char* presetName)
         benchmark::DoNotOptimize (running.buffer.getReadPointer (0));
     });
     state.counters["voices"] = running.processor.getVoiceManager().getNumActiveVoices();
+}
+
+// Share of one core for rendering in real time, the least of a few short runs: the machine may be busy.
+double leastCorePercent (RunningProcessor& running)
+{
+    constexpr int runs = 5;
+    constexpr int blocksPerRun = 94; // half a second
+    double least = 1.0e9;
+    for (int run = 0; run < runs; ++run)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < blocksPerRun; ++i)
+            running.renderBlock();
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+        least = std::min (least, 100.0 * spent.count() / (blocksPerRun * blockSize / sampleRate));
+    }
+    return least;
+}
+
+// Every factory preset's eight-note chord in turn. Prints the dearest presets; the counters are the bank's
+// median and worst share of one core, and the label names the dearest preset.
+void BM_ProcessorFactoryBankChord8 (benchmark::State& state)
+{
+    RunningProcessor running;
+    std::vector<std::pair<double, juce::String>> costs;
+    for (auto _ : state)
+    {
+        costs.clear();
+        const auto& presets = running.processor.presetManager.presets;
+        for (size_t i = 0; i < presets.size(); ++i)
+        {
+            if (! presets[i].isFactory)
+                continue;
+            running.releaseAll();
+            running.processor.presetManager.loadPreset (static_cast<int> (i));
+            running.play (chord8);
+            costs.emplace_back (leastCorePercent (running), presets[i].name);
+        }
+    }
+    if (costs.empty())
+    {
+        state.SkipWithError ("no factory presets");
+        return;
+    }
+
+    std::sort (costs.begin(), costs.end(), [] (const auto& a, const auto& b) { return a.first > b.first; });
+    std::printf ("Factory presets, eight-note chord, %% of one core (dearest first):\n");
+    for (size_t i = 0; i < std::min<size_t> (costs.size(), 12); ++i)
+        std::printf ("  %5.2f  %s\n", costs[i].first, costs[i].second.toRawUTF8());
+
+    const size_t n = costs.size();
+    const double median = n % 2 == 1 ? costs[n / 2].first : 0.5 * (costs[n / 2 - 1].first + costs[n / 2].first);
+    std::printf ("  median %.2f over %zu presets\n", median, n);
+    state.counters["median_pct"] = median;
+    state.counters["worst_pct"] = costs.front().first;
+    state.counters["presets"] = static_cast<double> (n);
+    state.SetLabel (costs.front().second.toStdString());
 }
 
 // What a host waits for when it creates an instance: the parameter tree, the preset list and the wavetable bank.
@@ -150,4 +225,8 @@ BENCHMARK (BM_ProcessorIdleAllEffects);
 BENCHMARK_CAPTURE (BM_ProcessorFactoryChord8, ostrel_drift, "Ostrel Drift");
 BENCHMARK_CAPTURE (BM_ProcessorFactoryChord8, supersaw_drift, "Supersaw Drift");
 BENCHMARK_CAPTURE (BM_ProcessorFactoryChord8, electric_piano, "Electric Piano");
+BENCHMARK_CAPTURE (BM_ProcessorFactoryChord8, jungle_pad, "Jungle Pad");
+BENCHMARK_CAPTURE (BM_ProcessorFactoryChord8, membrane, "Membrane");
+BENCHMARK_CAPTURE (BM_ProcessorFactoryChord8, blade_runner, "Blade Runner");
+BENCHMARK (BM_ProcessorFactoryBankChord8)->Iterations (1)->Unit (benchmark::kSecond);
 BENCHMARK (BM_ProcessorInstantiation)->Unit (benchmark::kMillisecond)->Iterations (10);

@@ -1,5 +1,6 @@
 #include "Filter.h"
 
+#include "CpuFeatures.h"
 #include "LadderTanh.h"
 
 #include <algorithm>
@@ -10,6 +11,15 @@
 #if defined(__SSE2__)
  #include <emmintrin.h>
 #endif
+
+const WideLadderKernel* avx2LadderKernel(); // LadderLanesAvx2.cpp
+
+WideLadderKernel wideLadderKernel()
+{
+    static const WideLadderKernel kernel =
+        cpu_features::runsAvx2() && avx2LadderKernel() != nullptr ? *avx2LadderKernel() : nullptr;
+    return kernel;
+}
 
 namespace
 {
@@ -79,7 +89,8 @@ int32_t combLengthFor (double sampleRate) noexcept
 } // namespace
 
 Filter::Filter()
-    : combBuffer (48000, 0.0f)
+    : combBuffer (48000, 0.0f),
+      wideLadder (wideLadderKernel())
 {
     updateFormantCoefficients();
 }
@@ -324,17 +335,7 @@ void Filter::shapeInputs (const float* input, float* shaped, int numSamples) con
 #if defined(__SSE2__)
 namespace
 {
-// One pass of the lane kernel: a row of lane values per sample, one ladder per lane.
-struct LadderLaneBlock
-{
-    static constexpr int width = 32;
-
-    alignas (16) float input[laneChunk][width]; // the shaped input, overwritten by the output
-    alignas (16) float gain[laneChunk][width];  // the coefficient for the sample's cutoff
-    alignas (16) float stage[4][width];
-    alignas (16) float feedback[width];
-    alignas (16) float outputGain[width];
-};
+static_assert (LadderLaneBlock::chunk == laneChunk);
 
 // The same values one lane per row, as the filters read and write them.
 using LaneSamples = float[LadderLaneBlock::width][laneChunk];
@@ -573,7 +574,8 @@ void Filter::processLadderLanes (Filter* const* filters, float* const* buffers, 
 #if defined(__SSE2__)
     static_assert (LadderLaneBlock::width == maxLaneFilters);
     const int registers = (count + 3) / 4;
-    const int lanesUsed = 4 * registers;
+    const WideLadderKernel wide = filters[0]->wideLadder;
+    const int lanesUsed = wide != nullptr ? 8 * ((count + 7) / 8) : 4 * registers;
     LadderLaneBlock lanes;
 
     // The filters' side of the transposes. Lanes without a ladder run on zeros, which keeps them at zero.
@@ -609,7 +611,10 @@ void Filter::processLadderLanes (Filter* const* filters, float* const* buffers, 
         transposeToRows (inputs, lanes.input, lanesUsed, transposed);
         transposeToRows (gains, lanes.gain, lanesUsed, transposed);
 
-        ladderKernels[static_cast<size_t> (registers - 1)](lanes, n);
+        if (wide != nullptr)
+            wide (lanes, lanesUsed, n);
+        else
+            ladderKernels[static_cast<size_t> (registers - 1)](lanes, n);
 
         transposeToLanes (lanes.input, inputs, lanesUsed, transposed);
         for (int k = 0; k < count; ++k)

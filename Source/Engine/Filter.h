@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "LadderLanes.h"
+
 // Values are the indices of the "filter_type" choice.
 enum class FilterType : int
 {
@@ -58,6 +60,10 @@ public:
                                int numSamples) noexcept;
     static constexpr int maxLaneFilters = 32;
 
+    // The ladders' lane kernel: the widest the processor runs, unless a test asks for the SSE2 one. A group of
+    // filters stepped together uses its first filter's choice.
+    void useWideLanes (bool wide) noexcept { wideLadder = wide ? wideLadderKernel() : nullptr; }
+
     float softClip (float x) const noexcept;
     float applySVF (float x, SVFState& s, bool lowpass) const noexcept;
     float applyLadder (float x) noexcept;
@@ -107,6 +113,7 @@ private:
     int32_t combWritePos = 0;
     std::array<SVFState, 3> formantStates {};
 
+    WideLadderKernel wideLadder = nullptr;
     FilterType type = FilterType::LP24;
     double sampleRate = 44100.0;
     float cutoff = 5000.0f;

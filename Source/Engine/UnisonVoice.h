@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OscillatorLanes.h"
 #include "WavetableOscillator.h"
 
 #include <array>
@@ -48,6 +49,9 @@ public:
     // Overwrites numSamples samples of both outputs with the active oscillators' sum.
     void process (float* left, float* right, int numSamples);
 
+    // The lane kernels used; the widest this processor runs unless set otherwise (tests compare the sets).
+    void useLanes (const OscillatorLanes& kernels) { lanes = &kernels; }
+
 private:
     void applySpreadFrequencies();
     void applySpreadPans();
@@ -57,6 +61,10 @@ private:
     void buildSharedFrame (int numSamples);
     std::pair<int, int> samplesRead (int numSamples) const;
     void renderFromSharedFrame (float* left, float* right, int numSamples, const float* gains);
+    bool usesScanLanes() const;
+    void renderScanLanes (float* left, float* right, int numSamples, const float* gains);
+    void outputGains (int first, int count, const float* gains, float* gainsL, float* gainsR) const;
+    OscillatorLanes::Gains oscillatorGains (int first, int count, const float* gains) const;
 
     std::array<WavetableOscillator, maxVoices> oscillators;
     int numVoices = 1;
@@ -77,4 +85,5 @@ private:
     bool tableRewrittenWhilePlaying = true;
     std::vector<float> laneScratch;
     int scratchCapacity = 0;
+    const OscillatorLanes* lanes = nullptr;
 };

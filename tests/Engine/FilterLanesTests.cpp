@@ -10,7 +10,8 @@
 namespace
 {
 // Stepping filters together must give bit for bit what each gives alone, whatever the settings,
-// the number of filters, the block length and the mix of types among them.
+// the number of filters, the block length and the mix of types among them, with the SSE2 lane kernel and
+// with the widest one the processor runs.
 TEST (FilterLanes, MatchEachFilterStepAloneExactly)
 {
     std::mt19937 rng (77);
@@ -27,16 +28,18 @@ TEST (FilterLanes, MatchEachFilterStepAloneExactly)
         { 4, { 0, 2, 3, 4 } }, { 4, { 5, 6, 7, 9 } },
     };
 
+    for (const bool wide : { false, true })
     for (const auto& c : cases)
     {
         for (const float scale : { 0.5f, 3.0f, 1.0e4f, 3.0e7f })
         {
-            SCOPED_TRACE (testing::Message() << c.count << " filters, input scale " << scale);
+            SCOPED_TRACE (testing::Message() << c.count << " filters, input scale " << scale << (wide ? ", wide lanes" : ""));
             std::vector<std::unique_ptr<Filter>> together, alone;
             for (int k = 0; k < 2 * c.count; ++k)
             {
                 auto& f = (k < c.count ? together : alone).emplace_back (std::make_unique<Filter>());
                 f->prepare (48000.0, 256);
+                f->useWideLanes (wide);
                 f->setType (static_cast<FilterType> (c.types[static_cast<size_t> (k % c.count) % c.types.size()]));
             }
             std::vector<Filter*> lanes;

@@ -1,0 +1,93 @@
+// The AVX2 ladder kernel. Compiled for AVX2 alone and called only where the processor runs it, so it includes
+// nothing beyond the intrinsics (see OscillatorLanesAvx2.cpp). Every operation is lane for lane the one of the
+// SSE2 kernel in Filter.cpp and of ladder_tanh, without fused multiply-adds.
+#include "LadderLanes.h"
+// For its constants only: calling its inline functions here could emit AVX2 copies that other files then share.
+#include "LadderTanh.h"
+
+#if defined(__AVX2__)
+ #include <immintrin.h>
+
+namespace
+{
+// ladder_tanh::tanh, eight lanes at a time.
+inline __m256 tanh (__m256 x) noexcept
+{
+    using namespace ladder_tanh;
+    const auto c = [] (float value) { return _mm256_set1_ps (value); };
+    x = _mm256_min_ps (_mm256_max_ps (x, c (-inputLimit)), c (inputLimit));
+
+    const __m256 z = _mm256_mul_ps (x, x);
+    const __m256 z2 = _mm256_mul_ps (z, z);
+    const auto line = [&z] (float a, float b) { return _mm256_add_ps (_mm256_set1_ps (a), _mm256_mul_ps (z, _mm256_set1_ps (b))); };
+    const __m256 p = _mm256_add_ps (line (1.0f, p1), _mm256_mul_ps (z2, _mm256_add_ps (line (p2, p3), _mm256_mul_ps (z2, c (p4)))));
+    const __m256 q = _mm256_add_ps (line (1.0f, q1), _mm256_mul_ps (z2, _mm256_add_ps (line (q2, q3), _mm256_mul_ps (z2, c (q4)))));
+
+    const __m256 t = _mm256_div_ps (_mm256_mul_ps (x, p), q);
+    return _mm256_max_ps (_mm256_min_ps (t, c (1.0f)), c (-1.0f));
+}
+
+template <int registers>
+void stepLadderLanes (LadderLaneBlock& lanes, int numSamples) noexcept
+{
+    __m256 stage[4][registers], feedback[registers], outputGain[registers];
+    for (int r = 0; r < registers; ++r)
+    {
+        for (int s = 0; s < 4; ++s)
+            stage[s][r] = _mm256_load_ps (lanes.stage[s] + 8 * r);
+        feedback[r] = _mm256_load_ps (lanes.feedback + 8 * r);
+        outputGain[r] = _mm256_load_ps (lanes.outputGain + 8 * r);
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        __m256 u[registers], g[registers];
+        for (int r = 0; r < registers; ++r)
+        {
+            g[r] = _mm256_load_ps (lanes.gain[i] + 8 * r);
+            const __m256 fed = _mm256_sub_ps (_mm256_load_ps (lanes.input[i] + 8 * r), _mm256_mul_ps (feedback[r], stage[3][r]));
+            u[r] = tanh (tanh (_mm256_mul_ps (fed, _mm256_set1_ps (0.9f))));
+        }
+        for (int s = 0; s < 3; ++s)
+            for (int r = 0; r < registers; ++r)
+            {
+                stage[s][r] = _mm256_add_ps (stage[s][r], _mm256_mul_ps (g[r], _mm256_sub_ps (u[r], stage[s][r])));
+                u[r] = tanh (stage[s][r]);
+            }
+        for (int r = 0; r < registers; ++r)
+        {
+            stage[3][r] = _mm256_add_ps (stage[3][r], _mm256_mul_ps (g[r], _mm256_sub_ps (u[r], stage[3][r])));
+            _mm256_store_ps (lanes.input[i] + 8 * r, _mm256_mul_ps (stage[3][r], outputGain[r]));
+        }
+    }
+
+    for (int r = 0; r < registers; ++r)
+        for (int s = 0; s < 4; ++s)
+            _mm256_store_ps (lanes.stage[s] + 8 * r, stage[s][r]);
+}
+
+void stepLadderLanesAvx2 (LadderLaneBlock& block, int lanes, int numSamples)
+{
+    static_assert (LadderLaneBlock::width == 32);
+    switch ((lanes + 7) / 8)
+    {
+        case 1: stepLadderLanes<1> (block, numSamples); break;
+        case 2: stepLadderLanes<2> (block, numSamples); break;
+        case 3: stepLadderLanes<3> (block, numSamples); break;
+        default: stepLadderLanes<4> (block, numSamples); break;
+    }
+}
+
+constexpr WideLadderKernel kernel = stepLadderLanesAvx2;
+} // namespace
+
+const WideLadderKernel* avx2LadderKernel()
+{
+    return &kernel;
+}
+#else
+const WideLadderKernel* avx2LadderKernel()
+{
+    return nullptr;
+}
+#endif

@@ -1,0 +1,220 @@
+// The AVX2 lane kernels. This file alone is compiled for AVX2 and is only called once the processor has been
+// found to run it, so it includes nothing beyond the intrinsics: a library template instantiated here could be
+// shared with code that runs anywhere. Arithmetic is lane for lane that of the SSE2 kernels (no fused
+// multiply-adds), so both give the same results.
+#include "OscillatorLanes.h"
+
+#if defined(__AVX2__)
+ #include <immintrin.h>
+
+ #include <cstdint>
+
+namespace
+{
+constexpr int frameSize = 2048;
+constexpr int numFrames = 256;
+
+// The pair at frame + i in both 64-bit halves of each 128-bit half, loaded without the shuffle unit.
+// frame[i] + (frame[i + 1] - frame[i]) * fraction for each lane's index i. Two gathers measure faster than
+// assembling the pairs from single loads, which queue on the one shuffle port.
+inline __m256 readPairs (const float* frame, __m256i indices, __m256 fractions)
+{
+    const __m256 first = _mm256_i32gather_ps (frame, indices, 4);
+    const __m256 second = _mm256_i32gather_ps (frame + 1, indices, 4);
+    return _mm256_add_ps (first, _mm256_mul_ps (_mm256_sub_ps (second, first), fractions));
+}
+
+inline __m128 readPairs (const float* frame, __m128i indices, __m128 fractions)
+{
+    const __m128 first = _mm_i32gather_ps (frame, indices, 4);
+    const __m128 second = _mm_i32gather_ps (frame + 1, indices, 4);
+    return _mm_add_ps (first, _mm_mul_ps (_mm_sub_ps (second, first), fractions));
+}
+
+inline __m256i sampleIndices (__m256 phases, __m256& fractions)
+{
+    const __m256 sp = _mm256_mul_ps (phases, _mm256_set1_ps (static_cast<float> (frameSize)));
+    const __m256i whole = _mm256_cvttps_epi32 (sp);
+    fractions = _mm256_sub_ps (sp, _mm256_cvtepi32_ps (whole));
+    return _mm256_and_si256 (whole, _mm256_set1_epi32 (frameSize - 1));
+}
+
+inline __m128i sampleIndices (__m128 phases, __m128& fractions)
+{
+    const __m128 sp = _mm_mul_ps (phases, _mm_set1_ps (static_cast<float> (frameSize)));
+    const __m128i whole = _mm_cvttps_epi32 (sp);
+    fractions = _mm_sub_ps (sp, _mm_cvtepi32_ps (whole));
+    return _mm_and_si128 (whole, _mm_set1_epi32 (frameSize - 1));
+}
+
+inline __m256 advance (__m256 phases, __m256 increments)
+{
+    const __m256 one = _mm256_set1_ps (1.0f);
+    const __m256 p = _mm256_add_ps (phases, increments);
+    const __m256 wrapped = _mm256_cmp_ps (p, one, _CMP_GE_OQ);
+    if (_mm256_movemask_ps (wrapped) == 0)
+        return p;
+    return _mm256_sub_ps (p, _mm256_and_ps (wrapped, one));
+}
+
+inline __m128 advance (__m128 phases, __m128 increments)
+{
+    const __m128 one = _mm_set1_ps (1.0f);
+    const __m128 p = _mm_add_ps (phases, increments);
+    const __m128 wrapped = _mm_cmpge_ps (p, one);
+    if (_mm_movemask_ps (wrapped) == 0)
+        return p;
+    return _mm_sub_ps (p, _mm_and_ps (wrapped, one));
+}
+
+void renderSharedFrameEight (const float* frame, float* phases, const float* increments, float* out, int numSamples)
+{
+    const __m256 step = _mm256_loadu_ps (increments);
+    __m256 p = _mm256_loadu_ps (phases);
+    for (int j = 0; j < numSamples; ++j)
+    {
+        __m256 acc = _mm256_setzero_ps();
+        for (int sub = 0; sub < 4; ++sub)
+        {
+            __m256 fs;
+            const __m256i s0 = sampleIndices (p, fs);
+            acc = _mm256_add_ps (acc, readPairs (frame, s0, fs));
+            p = advance (p, step);
+        }
+        _mm256_storeu_ps (out + 8 * j, acc);
+    }
+    _mm256_storeu_ps (phases, p);
+}
+
+// Four oscillators, two sub-samples per register: the low half reads each lane's phase and the high half the phase
+// one sub-sample on, so one eight-lane read serves two sub-samples.
+void renderSharedFrameFour (const float* frame, float* phases, const float* increments, float* out, int numSamples)
+{
+    const __m128 step = _mm_loadu_ps (increments);
+    __m128 p = _mm_loadu_ps (phases);
+    const auto readTwo = [frame] (__m128 first, __m128 second) {
+        __m256 fs;
+        const __m256i s0 = sampleIndices (_mm256_set_m128 (second, first), fs);
+        return readPairs (frame, s0, fs);
+    };
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const __m128 p1 = advance (p, step);
+        const __m256 r01 = readTwo (p, p1);
+        const __m128 p2 = advance (p1, step);
+        const __m128 p3 = advance (p2, step);
+        const __m256 r23 = readTwo (p2, p3);
+        p = advance (p3, step);
+
+        // The sub-samples summed in order, as the four-lane kernels add them.
+        __m128 acc = _mm_add_ps (_mm_setzero_ps(), _mm256_castps256_ps128 (r01));
+        acc = _mm_add_ps (acc, _mm256_extractf128_ps (r01, 1));
+        acc = _mm_add_ps (acc, _mm256_castps256_ps128 (r23));
+        acc = _mm_add_ps (acc, _mm256_extractf128_ps (r23, 1));
+        _mm_storeu_ps (out + 4 * j, acc);
+    }
+    _mm_storeu_ps (phases, p);
+}
+
+void renderSharedFrameAvx2 (const float* frame, float* phases, const float* increments, int lanes, float* out,
+                            int numSamples)
+{
+    if (lanes <= 4)
+        renderSharedFrameFour (frame, phases, increments, out, numSamples);
+    else
+        renderSharedFrameEight (frame, phases, increments, out, numSamples);
+}
+
+inline float pairInFrame (const float* frame, int32_t s0, float fs)
+{
+    const float a = frame[s0];
+    const float b = frame[(s0 + 1) & (frameSize - 1)];
+    return a + (b - a) * fs;
+}
+
+// Frame A in the low four lanes and frame B in the high four, read lane by lane for the rare sub-sample where
+// a pair wraps to the start of its frame.
+inline __m256 readScanWrapping (const float* table, __m256i offsets, __m256i indices, __m256 fractions)
+{
+    alignas (32) int32_t offset[8], s[8];
+    alignas (32) float fs[8], result[8];
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (offset), offsets);
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (s), indices);
+    _mm256_store_ps (fs, fractions);
+    for (int k = 0; k < 8; ++k)
+        result[k] = pairInFrame (table + offset[k], s[k], fs[k]);
+    return _mm256_load_ps (result);
+}
+
+// Four scanning oscillators. Each lane's phase runs in both halves of the register: the low half reads the frame
+// below the scan position and the high half the one above, so one eight-lane read serves both frames.
+void renderScanFour (const float* table, float* phases, const float* increments, float* scanPositions, float scanStep,
+                     float* out, int stride, int numSamples)
+{
+    const __m128 one = _mm_set1_ps (1.0f);
+    const __m128 lowPhases = _mm_loadu_ps (phases);
+    const __m128 lowIncrements = _mm_loadu_ps (increments);
+    const __m256 step = _mm256_set_m128 (lowIncrements, lowIncrements);
+    const __m128 scanIncrement = _mm_set1_ps (scanStep);
+    const __m128i frameMask = _mm_set1_epi32 (numFrames - 1);
+    const __m256i lastSample = _mm256_set1_epi32 (frameSize - 1);
+    __m256 p = _mm256_set_m128 (lowPhases, lowPhases);
+    __m128 scan = _mm_loadu_ps (scanPositions);
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        scan = _mm_add_ps (scan, scanIncrement);
+        const __m128 scanWrapped = _mm_cmpge_ps (scan, one);
+        if (_mm_movemask_ps (scanWrapped) != 0)
+            scan = _mm_sub_ps (scan, _mm_and_ps (scanWrapped, _mm_cvtepi32_ps (_mm_cvttps_epi32 (scan))));
+
+        const __m128 framePos = _mm_mul_ps (scan, _mm_set1_ps (255.0f));
+        const __m128i wholeFrame = _mm_cvttps_epi32 (framePos);
+        const __m128 ff = _mm_sub_ps (framePos, _mm_cvtepi32_ps (wholeFrame));
+        const __m128i f0 = _mm_and_si128 (wholeFrame, frameMask);
+        const __m128i f1 = _mm_and_si128 (_mm_add_epi32 (f0, _mm_set1_epi32 (1)), frameMask);
+        const __m256i offsets = _mm256_set_m128i (_mm_slli_epi32 (f1, 11), _mm_slli_epi32 (f0, 11));
+
+        __m128 acc = _mm_setzero_ps();
+        for (int sub = 0; sub < 4; ++sub)
+        {
+            __m256 fs;
+            const __m256i s0 = sampleIndices (p, fs);
+            const __m256 both = _mm256_movemask_epi8 (_mm256_cmpeq_epi32 (s0, lastSample)) == 0
+                                    ? readPairs (table, _mm256_add_epi32 (offsets, s0), fs)
+                                    : readScanWrapping (table, offsets, s0, fs);
+            const __m128 a = _mm256_castps256_ps128 (both);
+            const __m128 b = _mm256_extractf128_ps (both, 1);
+            acc = _mm_add_ps (acc, _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), ff)));
+            p = advance (p, step);
+        }
+        _mm_storeu_ps (out + stride * j, acc);
+    }
+    _mm_storeu_ps (phases, _mm256_castps256_ps128 (p));
+    _mm_storeu_ps (scanPositions, scan);
+}
+
+void renderScanAvx2 (const float* table, float* phases, const float* increments, float* scanPositions, float scanStep,
+                     int lanes, float* out, int numSamples)
+{
+    if (lanes <= 4)
+    {
+        renderScanFour (table, phases, increments, scanPositions, scanStep, out, 4, numSamples);
+        return;
+    }
+    renderScanFour (table, phases, increments, scanPositions, scanStep, out, 8, numSamples);
+    renderScanFour (table, phases + 4, increments + 4, scanPositions + 4, scanStep, out + 4, 8, numSamples);
+}
+} // namespace
+
+const OscillatorLanes* avx2OscillatorLanes()
+{
+    static const OscillatorLanes lanes { "AVX2", 8, renderSharedFrameAvx2, renderScanAvx2 };
+    return &lanes;
+}
+#else
+const OscillatorLanes* avx2OscillatorLanes()
+{
+    return nullptr;
+}
+#endif
