@@ -140,7 +140,12 @@ void EnvelopeSection::showEnv (int index)
 
 void EnvelopeSection::timerCallback()
 {
-    repaint();
+    const auto& values = envValues[static_cast<size_t> (currentEnv)];
+    using Watch = decltype (drawnFrom);
+    if (drawnFrom.changed ({ static_cast<float> (currentEnv), Watch::read (values.attack), Watch::read (values.hold),
+                             Watch::read (values.decay), Watch::read (values.sustain), Watch::read (values.release),
+                             Watch::read (values.depth) }))
+        repaint();
 }
 
 EnvelopeSection::Shape EnvelopeSection::adsrShape (juce::Rectangle<float> area, float attack, float hold, float decay,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "FiniteSlider.h"
+#include "RepaintWatch.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -81,6 +83,7 @@ private:
     std::array<std::unique_ptr<ComboBoxAttachment>, 2> curveAttachments;
 
     std::array<EnvRawValues, 2> envValues {};
+    RepaintWatch<7> drawnFrom;
     juce::Label titleLabel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EnvelopeSection)

@@ -167,7 +167,9 @@ void FilterSection::setRoute (int index)
 void FilterSection::timerCallback()
 {
     updateRouteButtons();
-    repaint();
+    using Watch = decltype (drawnFrom);
+    if (drawnFrom.changed ({ Watch::read (typeValue), Watch::read (cutoffValue), Watch::read (resValue) }))
+        repaint();
 }
 
 float FilterSection::cutoffPosition (float cutoffHz) noexcept

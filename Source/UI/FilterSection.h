@@ -1,6 +1,8 @@
 #pragma once
 
 #include "FiniteSlider.h"
+#include "RepaintWatch.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -64,6 +66,7 @@ private:
     std::atomic<float>* typeValue = nullptr;
     std::atomic<float>* cutoffValue = nullptr;
     std::atomic<float>* resValue = nullptr;
+    RepaintWatch<3> drawnFrom;
 
     // Declared after the controls they bind, so they are released first.
     std::unique_ptr<SliderAttachment> cutoffAttachment, resAttachment, driveAttachment, keyTrackAttachment,

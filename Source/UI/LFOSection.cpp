@@ -141,7 +141,8 @@ void LFOSection::timerCallback()
         knobs[lfo][rateKnob].setVisible (! synced);
         knobCaptions[lfo][rateKnob].setVisible (! synced);
     }
-    repaint();
+    // Only the preview moves; the rest of the panel is drawn by its controls.
+    repaint (EditorLayout::lfoPreview (getWidth()));
 }
 
 float LFOSection::lfoSample (int shape, float phase) noexcept

@@ -321,7 +321,10 @@ void WavetableDisplay::timerCallback()
 {
     advance (scanPos1, osc1WtModeValue, osc1PositionValue);
     advance (scanPos2, osc2WtModeValue, osc2PositionValue);
-    repaint();
+    using Watch = decltype (drawnFrom);
+    if (drawnFrom.changed ({ Watch::read (osc1TableValue), Watch::read (osc2TableValue), Watch::read (oscMixValue),
+                             Watch::read (osc1WtModeValue), scanPos1, scanPos2 }))
+        repaint();
 }
 
 void WavetableDisplay::drawFloorGrid (juce::Graphics& g) const

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "FiniteSlider.h"
+#include "RepaintWatch.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -78,6 +80,7 @@ private:
     std::atomic<float>* osc2PositionValue = nullptr;
     std::atomic<float>* osc2WtModeValue = nullptr;
     std::atomic<float>* oscMixValue = nullptr;
+    RepaintWatch<6> drawnFrom;
 
     Frames cache1, cache2;
     int cachedTable1 = -1, cachedTable2 = -1;
