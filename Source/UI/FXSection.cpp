@@ -1,4 +1,5 @@
 #include "FXSection.h"
+#include "PanelStyle.h"
 
 #include "PluginProcessor.h"
 
@@ -21,7 +22,7 @@ constexpr int knobSize = 28;
 constexpr size_t knobsPerEffect = 3;
 constexpr size_t firstReverbKnob = 9;
 
-juce::Font monospaced (int style) { return juce::Font (juce::Font::getDefaultMonospacedFontName(), 8.0f, style); }
+juce::Font monospaced (int style) { return PanelStyle::monospaced (8.0f, style); }
 
 void iniMiniKnob (juce::Slider& knob, juce::Label& caption, juce::Colour accent)
 {
@@ -148,8 +149,7 @@ std::array<juce::ComboBox*, 4> FXSection::allCombos() { return { &distTypeBox, &
 // A missing or non-choice parameter leaves its combo empty.
 void FXSection::fillTypeCombo (juce::ComboBox& combo, const juce::String& parameterId)
 {
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter (parameterId)))
-        combo.addItemList (choice->choices, 1);
+    PanelStyle::addChoices (combo, processor.apvts, parameterId);
 }
 
 void FXSection::applyReverbPreset (int index)

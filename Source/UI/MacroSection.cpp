@@ -1,4 +1,5 @@
 #include "MacroSection.h"
+#include "PanelStyle.h"
 
 #include "PluginProcessor.h"
 
@@ -20,10 +21,7 @@ constexpr int knobY = 18;
 constexpr int captionY = 66;
 constexpr int faderY = 124;
 
-juce::Font monospaced (float height, int style)
-{
-    return juce::Font (juce::Font::getDefaultMonospacedFontName(), height, style);
-}
+using PanelStyle::monospaced;
 
 void styleCaption (juce::Label& caption, float height)
 {

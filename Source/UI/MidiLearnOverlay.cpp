@@ -1,4 +1,5 @@
 #include "MidiLearnOverlay.h"
+#include "PanelStyle.h"
 
 #include "PluginProcessor.h"
 
@@ -8,10 +9,7 @@ const juce::Colour AMBER { 0xFFF5A623 };
 const juce::Colour GREEN { 0xFF4CFF91 };
 const juce::Colour WHITE { 0xFFE8EAF0 };
 
-juce::Font monospaced (float height, int style)
-{
-    return juce::Font (juce::Font::getDefaultMonospacedFontName(), height, style);
-}
+using PanelStyle::monospaced;
 } // namespace
 
 MidiLearnOverlay::MidiLearnOverlay (OstrelWaveAudioProcessor& processor, juce::Component& target)

@@ -1,4 +1,5 @@
 #include "OscSection.h"
+#include "PanelStyle.h"
 
 #include "EditorDialogs.h"
 #include "PluginProcessor.h"
@@ -175,8 +176,7 @@ void OscSection::setUpCombos()
         addAndMakeVisible (caption);
 
         const auto id = prefix + COMBOS[static_cast<size_t> (i)].suffix;
-        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter (id)))
-            combo.addItemList (choice->choices, 1);
+        PanelStyle::addChoices (combo, processor.apvts, id);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "WavetableDisplay.h"
+#include "PanelStyle.h"
 
 #include "PluginProcessor.h"
 
@@ -26,23 +27,12 @@ constexpr float DEPTH_STEP_X = 14.0f; // each frame further back sits this far r
 constexpr float DEPTH_STEP_Y = 5.0f;  // ...and this far up
 constexpr float PERSPECTIVE_WIDTH = 154.0f;
 
-juce::Font monoFont (float height, int styleFlags)
-{
-    return juce::Font (juce::Font::getDefaultMonospacedFontName(), height, styleFlags);
-}
-
-// A raw value as the panel reads it: finite, else the fallback.
-float readOr (const std::atomic<float>* raw, float fallback)
-{
-    if (raw == nullptr)
-        return fallback;
-    const float value = raw->load (std::memory_order_relaxed);
-    return std::isfinite (value) ? value : fallback;
-}
+using PanelStyle::monospaced;
+using PanelStyle::readFinite;
 
 int truncatedOrZero (const std::atomic<float>* raw)
 {
-    return static_cast<int> (juce::jlimit (-1.0e6f, 1.0e6f, readOr (raw, 0.0f)));
+    return static_cast<int> (juce::jlimit (-1.0e6f, 1.0e6f, readFinite (raw, 0.0f)));
 }
 
 float formantWeight (float harmonicHz, float f1, float f2)
@@ -190,12 +180,11 @@ WavetableDisplay::WavetableDisplay (OstrelWaveAudioProcessor& owner) : processor
     modeCombo.setColour (juce::ComboBox::textColourId, BRIGHT);
     modeCombo.setColour (juce::ComboBox::outlineColourId, juce::Colour (0xFF2B2A2F));
     modeCombo.setColour (juce::ComboBox::arrowColourId, C1);
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter ("osc_mix_mode")))
-        modeCombo.addItemList (choice->choices, 1);
+    PanelStyle::addChoices (modeCombo, processor.apvts, "osc_mix_mode");
     addAndMakeVisible (modeCombo);
 
     mixLabel.setText ("MIX", juce::dontSendNotification);
-    mixLabel.setFont (monoFont (8.0f, juce::Font::plain));
+    mixLabel.setFont (monospaced (8.0f, juce::Font::plain));
     mixLabel.setColour (juce::Label::textColourId, DIM);
     addAndMakeVisible (mixLabel);
 
@@ -306,7 +295,7 @@ void WavetableDisplay::advance (float& scanPos, const std::atomic<float>* wtMode
     if (wtMode == nullptr || position == nullptr)
         return;
 
-    const float speedOrPosition = juce::jlimit (0.0f, 1.0f, readOr (position, 0.0f));
+    const float speedOrPosition = juce::jlimit (0.0f, 1.0f, readFinite (position, 0.0f));
     if (truncatedOrZero (wtMode) != SCAN_MODE)
     {
         scanPos = speedOrPosition;
@@ -353,7 +342,7 @@ void WavetableDisplay::drawFloorGrid (juce::Graphics& g) const
 void WavetableDisplay::drawBadges (juce::Graphics& g, int osc1Table, int osc2Table, float mix)
 {
     const int w = getWidth();
-    g.setFont (monoFont (9.0f, juce::Font::bold));
+    g.setFont (monospaced (9.0f, juce::Font::bold));
 
     badge1 = { 12, 20, 90, 14 };
     g.setColour (C1.withAlpha (0.15f));
@@ -377,13 +366,13 @@ void WavetableDisplay::paint (juce::Graphics& g)
     const int w = getWidth();
     const int h = getHeight();
 
-    g.setFont (monoFont (8.0f, juce::Font::bold));
+    g.setFont (monospaced (8.0f, juce::Font::bold));
     g.setColour (C1.withAlpha (0.75f));
     g.drawText ("WAVE SCANNER", juce::Rectangle<int> (8, 0, 120, 11), juce::Justification::centredLeft, true);
 
     const int t1 = truncatedOrZero (osc1TableValue);
     const int t2 = truncatedOrZero (osc2TableValue);
-    const float mix = juce::jlimit (0.0f, 1.0f, readOr (oscMixValue, 0.0f));
+    const float mix = juce::jlimit (0.0f, 1.0f, readFinite (oscMixValue, 0.0f));
 
     if (t1 != cachedTable1)
     {
@@ -408,7 +397,7 @@ void WavetableDisplay::paint (juce::Graphics& g)
 
     drawBadges (g, t1, t2, mix);
 
-    g.setFont (monoFont (7.0f, juce::Font::plain));
+    g.setFont (monospaced (7.0f, juce::Font::plain));
     g.setColour (C1.withAlpha (0.45f));
     g.drawText (readoutText(), juce::Rectangle<int> (12, h - 60, 140, 10), juce::Justification::centredLeft, true);
 }
