@@ -4,8 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/build.sh
-# The editor tests, the hosted editor and the standalone app need an X display: a virtual one, 24-bit like a
-# desktop's. The editor pictures land in build/ui-snapshots.
+# The hosted editor and the standalone app need an X display: a virtual one, 24-bit like a desktop's. Each unit
+# and editor test runs on a virtual display of its own (scripts/own-display.sh). The editor pictures land in
+# build/ui-snapshots.
 xvfb-run -a -s "-screen 0 1920x1080x24" \
     ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 900
 
