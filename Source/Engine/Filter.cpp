@@ -244,12 +244,14 @@ float Filter::applySVF (float x, SVFState& s, bool lowpass) const noexcept
 
 float Filter::applyLadder (float x) noexcept
 {
-    float u = ladder_tanh::tanh (ladder_tanh::tanh ((x - ladderFeedback * ladder[3]) * 0.9f));
+    // Only the input is unbounded: each stage moves a fraction below 1 of the way to a tanh, so it stays
+    // within -1..1 and needs no clamps.
+    float u = ladder_tanh::tanhOfBounded (ladder_tanh::tanh ((x - ladderFeedback * ladder[3]) * 0.9f));
 
     for (size_t i = 0; i < 3; ++i)
     {
         ladder[i] = ladder[i] + ladderG * (u - ladder[i]);
-        u = ladder_tanh::tanh (ladder[i]);
+        u = ladder_tanh::tanhOfBounded (ladder[i]);
     }
 
     ladder[3] = ladder[3] + ladderG * (u - ladder[3]);
@@ -393,13 +395,13 @@ void stepLadderLanes (LadderLaneBlock& lanes, int numSamples) noexcept
         {
             g[r] = _mm_load_ps (lanes.gain[i] + 4 * r);
             const __m128 fed = _mm_sub_ps (_mm_load_ps (lanes.input[i] + 4 * r), _mm_mul_ps (feedback[r], stage[3][r]));
-            u[r] = tanh (tanh (_mm_mul_ps (fed, _mm_set1_ps (0.9f))));
+            u[r] = ladder_tanh::tanhOfBounded (tanh (_mm_mul_ps (fed, _mm_set1_ps (0.9f))));
         }
         for (int s = 0; s < 3; ++s)
             for (int r = 0; r < registers; ++r)
             {
                 stage[s][r] = _mm_add_ps (stage[s][r], _mm_mul_ps (g[r], _mm_sub_ps (u[r], stage[s][r])));
-                u[r] = tanh (stage[s][r]);
+                u[r] = ladder_tanh::tanhOfBounded (stage[s][r]);
             }
         for (int r = 0; r < registers; ++r)
         {

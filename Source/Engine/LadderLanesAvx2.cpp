@@ -10,21 +10,26 @@
 
 namespace
 {
-// ladder_tanh::tanh, eight lanes at a time.
-inline __m256 tanh (__m256 x) noexcept
+// ladder_tanh::tanhOfBounded and ladder_tanh::tanh, eight lanes at a time.
+inline __m256 tanhOfBounded (__m256 x) noexcept
 {
     using namespace ladder_tanh;
     const auto c = [] (float value) { return _mm256_set1_ps (value); };
-    x = _mm256_min_ps (_mm256_max_ps (x, c (-inputLimit)), c (inputLimit));
-
     const __m256 z = _mm256_mul_ps (x, x);
     const __m256 z2 = _mm256_mul_ps (z, z);
     const auto line = [&z] (float a, float b) { return _mm256_add_ps (_mm256_set1_ps (a), _mm256_mul_ps (z, _mm256_set1_ps (b))); };
     const __m256 p = _mm256_add_ps (line (1.0f, p1), _mm256_mul_ps (z2, _mm256_add_ps (line (p2, p3), _mm256_mul_ps (z2, c (p4)))));
     const __m256 q = _mm256_add_ps (line (1.0f, q1), _mm256_mul_ps (z2, _mm256_add_ps (line (q2, q3), _mm256_mul_ps (z2, c (q4)))));
 
-    const __m256 t = _mm256_div_ps (_mm256_mul_ps (x, p), q);
-    return _mm256_max_ps (_mm256_min_ps (t, c (1.0f)), c (-1.0f));
+    return _mm256_div_ps (_mm256_mul_ps (x, p), q);
+}
+
+inline __m256 tanh (__m256 x) noexcept
+{
+    using namespace ladder_tanh;
+    const auto c = [] (float value) { return _mm256_set1_ps (value); };
+    x = _mm256_min_ps (_mm256_max_ps (x, c (-inputLimit)), c (inputLimit));
+    return _mm256_max_ps (_mm256_min_ps (tanhOfBounded (x), c (1.0f)), c (-1.0f));
 }
 
 template <int registers>
@@ -46,13 +51,13 @@ void stepLadderLanes (LadderLaneBlock& lanes, int numSamples) noexcept
         {
             g[r] = _mm256_load_ps (lanes.gain[i] + 8 * r);
             const __m256 fed = _mm256_sub_ps (_mm256_load_ps (lanes.input[i] + 8 * r), _mm256_mul_ps (feedback[r], stage[3][r]));
-            u[r] = tanh (tanh (_mm256_mul_ps (fed, _mm256_set1_ps (0.9f))));
+            u[r] = tanhOfBounded (tanh (_mm256_mul_ps (fed, _mm256_set1_ps (0.9f))));
         }
         for (int s = 0; s < 3; ++s)
             for (int r = 0; r < registers; ++r)
             {
                 stage[s][r] = _mm256_add_ps (stage[s][r], _mm256_mul_ps (g[r], _mm256_sub_ps (u[r], stage[s][r])));
-                u[r] = tanh (stage[s][r]);
+                u[r] = tanhOfBounded (stage[s][r]);
             }
         for (int r = 0; r < registers; ++r)
         {

@@ -88,3 +88,18 @@ TEST (LadderTanh, FourLanesMatchTheScalarFormBitForBit)
     EXPECT_EQ (mismatches, 0);
 }
 #endif
+
+// The ladder leaves the clamps out wherever its input cannot pass 1: there both forms must agree exactly.
+TEST (LadderTanh, WithoutClampsTheSameWhereTheInputIsBounded)
+{
+    int mismatches = 0;
+    const float limit = std::nextafter (1.0f, 2.0f) * 1.001f; // a stage overshoots 1 by rounding at most
+    for (float x = 0.0f; x <= limit; x = std::nextafter (x, 2.0f) + (x > 1.0e-30f ? x * 3.0e-6f : 0.0f))
+        for (const float v : { x, -x })
+        {
+            const float clamped = ladder_tanh::tanh (v);
+            const float bounded = ladder_tanh::tanhOfBounded (v);
+            mismatches += std::memcmp (&clamped, &bounded, sizeof bounded) != 0 ? 1 : 0;
+        }
+    EXPECT_EQ (mismatches, 0);
+}
