@@ -1,10 +1,11 @@
 #include "AllpassFilter.h"
 
-AllpassFilter::AllpassFilter (float delay, float g, int sampleRate)
+AllpassFilter::AllpassFilter (float delay, float g, int rate)
     : delaySeconds (delay),
-      line (delay, sampleRate),
+      sampleRate (rate),
+      line (delay, rate),
       gain (g),
       cachedModulation (modulation),
-      cachedDistance (line.samplesFor (delay - modulation))
+      cachedDistance (readDistanceFor (modulation))
 {
 }

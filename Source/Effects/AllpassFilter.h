@@ -7,7 +7,7 @@
 class AllpassFilter final : public Processor
 {
 public:
-    AllpassFilter (float delaySeconds, float gain, int sampleRate);
+    AllpassFilter (float delaySeconds, float gain, int rate);
 
     float process (float x) override
     {
@@ -20,6 +20,11 @@ public:
     // Seconds subtracted from the delay on reading; the owner writes it directly, within 0..delay.
     float modulation = 0.0f;
 
+    // Samples back that reading with this modulation takes.
+    int readDistanceFor (float seconds) const { return line.samplesFor (delaySeconds - seconds); }
+    float getDelaySeconds() const { return delaySeconds; }
+    int getSampleRate() const { return sampleRate; }
+
 private:
     // The read distance is only recomputed when the modulation has moved.
     int readDistance()
@@ -27,12 +32,13 @@ private:
         if (modulation != cachedModulation)
         {
             cachedModulation = modulation;
-            cachedDistance = line.samplesFor (delaySeconds - modulation);
+            cachedDistance = readDistanceFor (modulation);
         }
         return cachedDistance;
     }
 
     float delaySeconds;
+    int sampleRate;
     ZarvoDelay line;
     float gain;
     float cachedModulation;

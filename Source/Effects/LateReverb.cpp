@@ -1,16 +1,5 @@
 #include "LateReverb.h"
 
-#include <cmath>
-
-namespace
-{
-// Modulation of a tank's allpass: a sine between 0 and 0.5 ms at `hz`.
-float modulationAt (double hz, double phase)
-{
-    return static_cast<float> ((std::sin (hz * phase) * 0.5 + 0.5) * 0.0005);
-}
-} // namespace
-
 LateReverb::LateReverb (int sampleRate)
     : apL1 (0.0083f, 0.7f, sampleRate),
       apL2 (0.022f, 0.5f, sampleRate),
@@ -33,7 +22,9 @@ LateReverb::LateReverb (int sampleRate)
       dR1 (0.006f, sampleRate),
       dR2 (0.068f, sampleRate),
       dR3 (0.016f, sampleRate),
-      dR4 (0.109f, sampleRate)
+      dR4 (0.109f, sampleRate),
+      modulationL (0.57, apL3),
+      modulationR (0.67, apR3)
 {
     const auto inputCoefficients = juce::IIRCoefficients::makeLowPass (sampleRate, 2500.0);
     lpL.setCoefficients (inputCoefficients);
@@ -44,14 +35,14 @@ void LateReverb::process (float time, float inL, float inR)
 {
     const double phase = static_cast<double> (time) * juce::MathConstants<double>::twoPi;
 
-    apL3.modulation = modulationAt (0.57, phase);
+    apL3.modulation = modulationL.at (phase);
     const float aL = nestL1.process (lpL.processSingleSampleRaw (dR4.read()) * decay + inL);
     const float bL = dL2.process (apL3.process (dL1.process (aL)));
     const float fL = nestL2.process (dL3.process (bL) * decay + inR);
     dL4.write (fL);
     outL = static_cast<float> ((static_cast<double> (aL) + bL + fL) * 0.5);
 
-    apR3.modulation = modulationAt (0.67, phase);
+    apR3.modulation = modulationR.at (phase);
     const float aR = nestR1.process (lpR.processSingleSampleRaw (dL4.read()) * decay + inR);
     const float bR = dR2.process (apR3.process (dR1.process (aR)));
     const float fR = nestR2.process (dR3.process (bR) * decay + inL);

@@ -2,6 +2,7 @@
 
 #include "AllpassFilter.h"
 #include "Nested.h"
+#include "SineModulation.h"
 #include "Wrap.h"
 #include "ZarvoDelay.h"
 
@@ -38,4 +39,7 @@ private:
     Nested nestR1, nestR2;
     ZarvoDelay dR1, dR2, dR3, dR4;
     juce::IIRFilter lpR;
+
+    // The slow sines of apL3 and apR3.
+    SineModulation modulationL, modulationR;
 };
