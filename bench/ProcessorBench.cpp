@@ -129,7 +129,8 @@ void BM_ProcessorIdleAllEffects (benchmark::State& state)
     });
 }
 
-// An eight-note chord on a factory preset, as a player would hold it.
+// An eight-note chord on a factory preset, as a player would hold it: each iteration plays it afresh and
+// measures its first two and a half seconds after the attacks, envelopes and sweeps still moving.
 void BM_ProcessorFactoryChord8 (benchmark::State& state, const char* presetName)
 {
     RunningProcessor running;
@@ -138,14 +139,24 @@ void BM_ProcessorFactoryChord8 (benchmark::State& state, const char* presetName)
         state.SkipWithError ("factory preset not found");
         return;
     }
-    running.play (chord8);
-
-    measure (state, [&]
+    constexpr int heldBlocks = 470;
+    double spent = 0.0;
+    int voices = 0;
+    for (auto _ : state)
     {
-        running.renderBlock();
-        benchmark::DoNotOptimize (running.buffer.getReadPointer (0));
-    });
-    state.counters["voices"] = running.processor.getVoiceManager().getNumActiveVoices();
+        state.PauseTiming();
+        running.releaseAll();
+        running.play (chord8);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < heldBlocks; ++i)
+            running.renderBlock();
+        spent += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        voices = running.processor.getVoiceManager().getNumActiveVoices();
+    }
+    const double audioSeconds = static_cast<double> (state.iterations()) * heldBlocks * blockSize / sampleRate;
+    state.counters["core_pct"] = 100.0 * spent / audioSeconds;
+    state.counters["voices"] = voices;
 }
 
 // Share of one core for rendering in real time, the least of a few short runs: the machine may be busy.

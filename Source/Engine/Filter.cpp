@@ -424,14 +424,14 @@ constexpr auto makeLadderKernels (std::integer_sequence<int, counts...>)
 // Kernel by register count: no more registers than the ladders fill.
 constexpr auto ladderKernels = makeLadderKernels (std::make_integer_sequence<int, LadderLaneBlock::width / 4> {});
 
-// One pass of the low-pass lane kernel; coefficients hold for the pass.
+// One pass of the low-pass lane kernel, with each sample's coefficients.
 struct LowpassLaneBlock
 {
     static constexpr int width = LadderLaneBlock::width;
 
     alignas (16) LaneRows input; // the shaped input, overwritten by the output
+    alignas (16) LaneRows a1, a2, a3;
     alignas (16) float ic1[width], ic2[width];
-    alignas (16) float a1[width], a2[width], a3[width];
     alignas (16) float saturation1[width], saturation2[width];
     alignas (16) float saturating[width]; // 1 where the state saturates, else 0
 };
@@ -457,10 +457,10 @@ void stepLowpassLanes (LowpassLaneBlock& lanes, int numSamples) noexcept
     for (int i = 0; i < numSamples; ++i)
         for (int r = 0; r < registers; ++r)
         {
-            const __m128 a2 = load (lanes.a2, r);
+            const __m128 a2 = load (lanes.a2[i], r);
             const __m128 diff = _mm_sub_ps (load (lanes.input[i], r), ic2[r]);
-            const __m128 band = _mm_add_ps (_mm_mul_ps (load (lanes.a1, r), ic1[r]), _mm_mul_ps (a2, diff));
-            const __m128 low = _mm_add_ps (_mm_add_ps (ic2[r], _mm_mul_ps (a2, ic1[r])), _mm_mul_ps (load (lanes.a3, r), diff));
+            const __m128 band = _mm_add_ps (_mm_mul_ps (load (lanes.a1[i], r), ic1[r]), _mm_mul_ps (a2, diff));
+            const __m128 low = _mm_add_ps (_mm_add_ps (ic2[r], _mm_mul_ps (a2, ic1[r])), _mm_mul_ps (load (lanes.a3[i], r), diff));
             const __m128 next1 = _mm_sub_ps (_mm_mul_ps (two, band), ic1[r]);
             const __m128 next2 = _mm_sub_ps (_mm_mul_ps (two, low), ic2[r]);
 
@@ -570,6 +570,34 @@ bool Filter::holdsCutoff (const float* cutoffs, int numSamples) const noexcept
     return same;
 }
 
+// A filter fed the same cutoffs as the one before it, from the same cutoff-derived state, derives the same
+// coefficients on every sample: the one before computes them for both (a voice's two channels).
+void Filter::findTwins (Filter* const* filters, const float* const* cutoffs, int count, bool* twins) noexcept
+{
+    for (int k = 0; k < count; ++k)
+        twins[k] = k > 0 && cutoffs[k] == cutoffs[k - 1] && filters[k]->derivesCutoffsLike (*filters[k - 1]);
+}
+
+bool Filter::derivesCutoffsLike (const Filter& other) const noexcept
+{
+    // Before the first setter a cutoff change also recomputes the resonance terms; not worth sharing.
+    return coefficientsReady && other.coefficientsReady && cutoffCoefficientsDirty == other.cutoffCoefficientsDirty
+        && cutoff == other.cutoff && g == other.g && ladderG == other.ladderG && svf.a1 == other.svf.a1
+        && svf.a2 == other.svf.a2 && svf.a3 == other.svf.a3 && k == other.k && sampleRate == other.sampleRate
+        && coefficientCutoffLimit == other.coefficientCutoffLimit;
+}
+
+void Filter::takeCutoffStateFrom (const Filter& other) noexcept
+{
+    cutoff = other.cutoff;
+    g = other.g;
+    ladderG = other.ladderG;
+    svf = other.svf;
+    cutoffCoefficientsDirty = other.cutoffCoefficientsDirty;
+    // Set by any cutoff change; recomputing the comb's delay when nothing changed gives the same delay.
+    combDelayDirty = combDelayDirty || other.combDelayDirty;
+}
+
 void Filter::processLadderLanes (Filter* const* filters, float* const* buffers, const float* const* cutoffs, int count,
                                  int numSamples) noexcept
 {
@@ -598,6 +626,8 @@ void Filter::processLadderLanes (Filter* const* filters, float* const* buffers, 
         lanes.feedback[k] = f.ladderFeedback;
         lanes.outputGain[k] = f.ladderOutputGain;
     }
+    bool twins[maxLaneFilters];
+    findTwins (filters, cutoffs, count, twins);
 
     for (int start = 0; start < numSamples; start += laneChunk)
     {
@@ -606,7 +636,17 @@ void Filter::processLadderLanes (Filter* const* filters, float* const* buffers, 
         const int transposed = (n + 3) & ~3;
         for (int k = 0; k < count; ++k)
         {
-            filters[k]->prepareLadderInputs (buffers[k] + start, cutoffs[k] + start, n, inputs[k], gains[k]);
+            auto& f = *filters[k];
+            if (twins[k])
+            {
+                f.shapeInputs (buffers[k] + start, inputs[k], n);
+                std::copy (gains[k - 1], gains[k - 1] + n, gains[k]);
+                f.takeCutoffStateFrom (*filters[k - 1]);
+            }
+            else
+            {
+                f.prepareLadderInputs (buffers[k] + start, cutoffs[k] + start, n, inputs[k], gains[k]);
+            }
             std::fill (inputs[k] + n, inputs[k] + transposed, 0.0f);
             std::fill (gains[k] + n, gains[k] + transposed, 0.0f);
         }
@@ -685,8 +725,7 @@ void Filter::processBlock (float* data, int numSamples) noexcept
         data[i] = processSample (data[i]);
 }
 
-// The low-pass state-variable filters in lanes, for passes where every one of them holds its cutoff
-// (the usual case once the filter envelope rests); a pass with a moving cutoff steps them one by one.
+// The low-pass state-variable filters in lanes, each sample with its own coefficients.
 void Filter::processLowpassLanes (Filter* const* filters, float* const* buffers, const float* const* cutoffs, int count,
                                   int numSamples) noexcept
 {
@@ -700,37 +739,48 @@ void Filter::processLowpassLanes (Filter* const* filters, float* const* buffers,
     for (int k = count; k < lanesUsed; ++k)
     {
         std::fill (std::begin (inputs[k]), std::end (inputs[k]), 0.0f);
-        lanes.ic1[k] = lanes.ic2[k] = lanes.a1[k] = lanes.a2[k] = lanes.a3[k] = 0.0f;
+        lanes.ic1[k] = lanes.ic2[k] = 0.0f;
+        for (int i = 0; i < laneChunk; ++i)
+            lanes.a1[i][k] = lanes.a2[i][k] = lanes.a3[i][k] = 0.0f;
         lanes.saturation1[k] = lanes.saturation2[k] = lanes.saturating[k] = 0.0f;
     }
+    bool twins[maxLaneFilters];
+    findTwins (filters, cutoffs, count, twins);
 
     for (int start = 0; start < numSamples; start += laneChunk)
     {
         const int n = std::min (laneChunk, numSamples - start);
-        bool held = true;
-        for (int k = 0; k < count && held; ++k)
-            held = filters[k]->holdsCutoff (cutoffs[k] + start, n);
-        if (! held)
-        {
-            for (int k = 0; k < count; ++k)
-                filters[k]->processWithCutoffs (buffers[k] + start, cutoffs[k] + start, n);
-            continue;
-        }
-
         const int transposed = (n + 3) & ~3;
         for (int k = 0; k < count; ++k)
         {
-            const auto& f = *filters[k];
+            auto& f = *filters[k];
             lanes.ic1[k] = f.stage1.ic1eq;
             lanes.ic2[k] = f.stage1.ic2eq;
-            lanes.a1[k] = f.svf.a1;
-            lanes.a2[k] = f.svf.a2;
-            lanes.a3[k] = f.svf.a3;
             lanes.saturation1[k] = f.saturation1;
             lanes.saturation2[k] = f.saturation2;
             lanes.saturating[k] = f.saturating ? 1.0f : 0.0f;
             f.shapeInputs (buffers[k] + start, inputs[k], n);
             std::fill (inputs[k] + n, inputs[k] + transposed, 0.0f);
+
+            if (twins[k])
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    lanes.a1[i][k] = lanes.a1[i][k - 1];
+                    lanes.a2[i][k] = lanes.a2[i][k - 1];
+                    lanes.a3[i][k] = lanes.a3[i][k - 1];
+                }
+                f.takeCutoffStateFrom (*filters[k - 1]);
+                continue;
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                f.setCutoff (cutoffs[k][start + i]);
+                f.ensureCutoffCoefficients();
+                lanes.a1[i][k] = f.svf.a1;
+                lanes.a2[i][k] = f.svf.a2;
+                lanes.a3[i][k] = f.svf.a3;
+            }
         }
         transposeToRows (inputs, lanes.input, lanesUsed, transposed);
 

@@ -89,6 +89,9 @@ private:
                                     int count, int numSamples) noexcept;
     static void processLowpassLanes (Filter* const* filters, float* const* buffers, const float* const* cutoffs,
                                      int count, int numSamples) noexcept;
+    static void findTwins (Filter* const* filters, const float* const* cutoffs, int count, bool* twins) noexcept;
+    bool derivesCutoffsLike (const Filter& other) const noexcept;
+    void takeCutoffStateFrom (const Filter& other) noexcept;
     // The ladder's per-sample inputs for one lane, at most one kernel pass long: the shaped input and the
     // coefficient for each sample's cutoff.
     void prepareLadderInputs (const float* input, const float* cutoffs, int numSamples, float* shaped,

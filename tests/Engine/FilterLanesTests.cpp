@@ -11,7 +11,8 @@ namespace
 {
 // Stepping filters together must give bit for bit what each gives alone, whatever the settings,
 // the number of filters, the block length and the mix of types among them, with the SSE2 lane kernel and
-// with the widest one the processor runs.
+// with the widest one the processor runs. Paired filters read one cutoff array, as a voice's two channels do,
+// mostly with the same resonance and now and then not.
 TEST (FilterLanes, MatchEachFilterStepAloneExactly)
 {
     std::mt19937 rng (77);
@@ -21,11 +22,13 @@ TEST (FilterLanes, MatchEachFilterStepAloneExactly)
     {
         int count;
         std::vector<int> types; // cycled over the filters
+        bool paired = false;
     };
     const Case cases[] = {
         { 1, { 1 } }, { 2, { 1 } }, { 5, { 1 } }, { 16, { 1 } }, { 20, { 1 } }, { 32, { 1 } }, { 37, { 1 } },
         { 5, { 1, 0, 1, 6, 1 } }, { 19, { 1, 1, 0 } }, { 16, { 0 } }, { 33, { 0 } },
         { 4, { 0, 2, 3, 4 } }, { 4, { 5, 6, 7, 9 } },
+        { 16, { 1 }, true }, { 16, { 0 }, true }, { 12, { 1, 1, 0, 0, 6, 6 }, true }, { 7, { 1, 1, 0 }, true },
     };
 
     for (const bool wide : { false, true })
@@ -53,9 +56,14 @@ TEST (FilterLanes, MatchEachFilterStepAloneExactly)
             {
                 const int n = blockLength (rng);
                 std::vector<std::vector<float>> blocks (together.size()), expected (together.size()), cutoffs (together.size());
+                float partnerResonance = -1.0f;
                 for (size_t k = 0; k < together.size(); ++k)
                 {
-                    const float resonance = unit (rng) < 0.2f ? unit (rng) : -1.0f;
+                    const bool follows = c.paired && k % 2 == 1;
+                    float resonance = unit (rng) < 0.2f ? unit (rng) : -1.0f;
+                    if (follows && unit (rng) < 0.8f)
+                        resonance = partnerResonance;
+                    partnerResonance = resonance;
                     const float drive = unit (rng) < 0.5f ? 0.0f : unit (rng);
                     for (auto* f : { together[k].get(), alone[k].get() })
                         if (resonance >= 0.0f)
@@ -70,7 +78,9 @@ TEST (FilterLanes, MatchEachFilterStepAloneExactly)
                     for (int i = 0; i < n; ++i)
                     {
                         const bool hold = holdBlock || (i > 0 && unit (rng) < 0.5f);
-                        const float cutoff = hold ? lastCutoff[k] : 20.0f + 19980.0f * unit (rng) * unit (rng);
+                        float cutoff = hold ? lastCutoff[k] : 20.0f + 19980.0f * unit (rng) * unit (rng);
+                        if (follows)
+                            cutoff = cutoffs[k - 1][static_cast<size_t> (i)];
                         lastCutoff[k] = cutoff;
                         cutoffs[k].push_back (cutoff);
                         // Now and then a sample no voice should send: it must be bounded alike.
@@ -87,7 +97,7 @@ TEST (FilterLanes, MatchEachFilterStepAloneExactly)
                 for (size_t k = 0; k < together.size(); ++k)
                 {
                     buffers.push_back (blocks[k].data());
-                    cutoffPointers.push_back (cutoffs[k].data());
+                    cutoffPointers.push_back (c.paired && k % 2 == 1 ? cutoffPointers.back() : cutoffs[k].data());
                 }
                 Filter::processBlocks (lanes.data(), buffers.data(), cutoffPointers.data(), c.count, n);
                 for (size_t k = 0; k < together.size(); ++k)
