@@ -4,11 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/build.sh
-# The hosted editor and the standalone app need an X display: a virtual one, 24-bit like a desktop's. Each unit
-# and editor test runs on a virtual display of its own (scripts/own-display.sh). The editor pictures land in
-# build/ui-snapshots.
-xvfb-run -a -s "-screen 0 1920x1080x24" \
-    ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 900
+# Every test that needs an X display (the editor tests, the hosted editor, the standalone app) starts a virtual
+# one of its own, 24-bit like a desktop's (scripts/own-display.sh). The editor pictures land in build/ui-snapshots.
+ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 900
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DOSTREL_FUZZ=ON
 cmake --build build-fuzz --parallel "$(nproc)"
