@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 void Voice::prepare (double sampleRate, int blockSize)
 {
@@ -131,29 +133,59 @@ void Voice::shapeFilterInput (const SampleFactors& factors, int n)
     juce::FloatVectorOperations::multiply (left, fade, n);
     juce::FloatVectorOperations::multiply (right, fade, n);
 
+    // Each source is worked out for a stretch of samples first and then added: the additions run without calls
+    // between them.
+    constexpr int stretch = 64;
+    float values[stretch];
+
     if (factors.subLevel > 0.0f)
     {
-        for (int i = 0; i < n; ++i)
+        for (int start = 0; start < n; start += stretch)
         {
-            subPhase += factors.subIncrement;
-            if (subPhase >= 1.0f)
-                subPhase -= 1.0f;
-            const float sub = std::sin (6.2831855f * subPhase) * factors.subLevel * fade[i];
-            left[i] += sub;
-            right[i] += sub;
+            const int count = std::min (stretch, n - start);
+            for (int i = 0; i < count; ++i)
+            {
+                subPhase += factors.subIncrement;
+                if (subPhase >= 1.0f)
+                    subPhase -= 1.0f;
+                values[i] = std::sin (6.2831855f * subPhase);
+            }
+            addSource (values, factors.subLevel, fade + start, left + start, right + start, count);
         }
     }
 
     if (factors.noiseLevel > 0.0f)
     {
-        for (int i = 0; i < n; ++i)
+        // juce::Random's own generator and float, inline: one number per sample.
+        auto seed = static_cast<uint64_t> (random.getSeed());
+        const auto nextFloat = [&seed] {
+            seed = (seed * 0x5deece66dULL + 11) & 0xffffffffffffULL;
+            const auto bits = static_cast<uint32_t> (seed >> 16);
+            const float result = static_cast<float> (bits) / 4294967296.0f;
+            return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
+        };
+        for (int start = 0; start < n; start += stretch)
         {
-            const float r = 2.0f * random.nextFloat() - 1.0f;
-            noiseState += (r - noiseState) * factors.noiseCoefficient;
-            const float noise = noiseState * factors.noiseLevel * fade[i];
-            left[i] += noise;
-            right[i] += noise;
+            const int count = std::min (stretch, n - start);
+            for (int i = 0; i < count; ++i)
+            {
+                const float r = 2.0f * nextFloat() - 1.0f;
+                noiseState += (r - noiseState) * factors.noiseCoefficient;
+                values[i] = noiseState;
+            }
+            addSource (values, factors.noiseLevel, fade + start, left + start, right + start, count);
         }
+        random.setSeed (static_cast<juce::int64> (seed));
+    }
+}
+
+void Voice::addSource (const float* values, float level, const float* fade, float* left, float* right, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float v = values[i] * level * fade[i];
+        left[i] += v;
+        right[i] += v;
     }
 }
 

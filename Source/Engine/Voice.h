@@ -93,6 +93,7 @@ private:
     void renderFadeIn (float step, int numSamples);
     static void addSoftClipped (const float* signal, const float* gain, float* out, int numSamples) noexcept;
     void shapeFilterInput (const SampleFactors& factors, int numSamples);
+    static void addSource (const float* values, float level, const float* fade, float* left, float* right, int n) noexcept;
 
     // Per-sample values of the block being rendered.
     std::vector<float> cutoffValues, gainValues, fadeValues;
