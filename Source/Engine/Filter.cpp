@@ -178,11 +178,17 @@ void Filter::updateCutoffCoefficients() noexcept
 {
     const float fc = std::min (cutoff, coefficientCutoffLimit);
     g = std::tan (fc * pi / static_cast<float> (sampleRate));
+    ladderG = g / (g + 1.0f);
+    cutoffCoefficientsDirty = false;
+    svfCoefficientsDirty = true;
+}
+
+void Filter::updateSVFCoefficients() noexcept
+{
     svf.a1 = 1.0f / (1.0f + g * (g + k));
     svf.a2 = g * svf.a1;
     svf.a3 = g * svf.a2;
-    ladderG = g / (g + 1.0f);
-    cutoffCoefficientsDirty = false;
+    svfCoefficientsDirty = false;
 }
 
 void Filter::updateFormantCoefficients() noexcept
@@ -555,7 +561,7 @@ void Filter::prepareLadderInputs (const float* input, const float* cutoffs, int 
     for (int i = 0; i < numSamples; ++i)
     {
         setCutoff (cutoffs[i]);
-        ensureCutoffCoefficients();
+        ensureLadderCoefficient();
         gains[i] = ladderG;
     }
 }
@@ -583,7 +589,8 @@ bool Filter::derivesCutoffsLike (const Filter& other) const noexcept
     // Before the first setter a cutoff change also recomputes the resonance terms; not worth sharing.
     return coefficientsReady && other.coefficientsReady && cutoffCoefficientsDirty == other.cutoffCoefficientsDirty
         && cutoff == other.cutoff && g == other.g && ladderG == other.ladderG && svf.a1 == other.svf.a1
-        && svf.a2 == other.svf.a2 && svf.a3 == other.svf.a3 && k == other.k && sampleRate == other.sampleRate
+        && svf.a2 == other.svf.a2 && svf.a3 == other.svf.a3 && svfCoefficientsDirty == other.svfCoefficientsDirty
+        && k == other.k && sampleRate == other.sampleRate
         && coefficientCutoffLimit == other.coefficientCutoffLimit;
 }
 
@@ -594,6 +601,7 @@ void Filter::takeCutoffStateFrom (const Filter& other) noexcept
     ladderG = other.ladderG;
     svf = other.svf;
     cutoffCoefficientsDirty = other.cutoffCoefficientsDirty;
+    svfCoefficientsDirty = other.svfCoefficientsDirty;
     // Set by any cutoff change; recomputing the comb's delay when nothing changed gives the same delay.
     combDelayDirty = combDelayDirty || other.combDelayDirty;
 }
@@ -683,7 +691,7 @@ float Filter::processSample (float x) noexcept
             return applySVF (y, stage1, true);
 
         case FilterType::LP24:
-            ensureCutoffCoefficients();
+            ensureLadderCoefficient();
             return applyLadder (y);
 
         case FilterType::HP12:

@@ -101,13 +101,23 @@ private:
 
     void updateResonanceTerms() noexcept;
     void updateCutoffCoefficients() noexcept;
+    void updateSVFCoefficients() noexcept;
     void updateFormantCoefficients() noexcept;
     void updateCombDelay() noexcept;
 
-    void ensureCutoffCoefficients() noexcept
+    // The ladder needs only g and its own coefficient; the state-variable types also the three of `svf`, which
+    // follow on demand.
+    void ensureLadderCoefficient() noexcept
     {
         if (cutoffCoefficientsDirty)
             updateCutoffCoefficients();
+    }
+
+    void ensureCutoffCoefficients() noexcept
+    {
+        ensureLadderCoefficient();
+        if (svfCoefficientsDirty)
+            updateSVFCoefficients();
     }
 
     SVFState stage1, stage2;
@@ -144,6 +154,7 @@ private:
     int32_t combDelay = 1;
     int32_t combWritten = 0; // samples written since the last reset, at most the line length
     bool coefficientsReady = false; // all coefficients stay 0 until the first prepare or setter
-    bool cutoffCoefficientsDirty = false;
+    bool cutoffCoefficientsDirty = false; // g and ladderG
+    bool svfCoefficientsDirty = false;
     bool combDelayDirty = true;
 };
