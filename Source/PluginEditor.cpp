@@ -159,7 +159,8 @@ const juce::Image& OstrelWaveAudioProcessorEditor::backgroundAtScale (float phys
     const auto art = juce::ImageCache::getFromMemory (RQPresets::flatui_png, RQPresets::flatui_pngSize);
     if (art.isValid() && w > 0 && h > 0)
     {
-        scaledBackground = juce::Image (juce::Image::RGB, w, h, false);
+        // Cleared: the scaled art does not wholly cover the last column, which would otherwise show stale memory.
+        scaledBackground = juce::Image (juce::Image::RGB, w, h, true);
         juce::Graphics g (scaledBackground);
         g.drawImage (art, 0, 0, w, h, 0, 0, art.getWidth(), art.getHeight());
     }

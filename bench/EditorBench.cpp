@@ -1,13 +1,19 @@
 #include "BenchGui.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "UI/EditorLayout.h"
 #include "common/XDisplaySupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 
 namespace juce
 {
@@ -53,6 +59,27 @@ double cpuSeconds()
     return seconds (usage.ru_utime) + seconds (usage.ru_stime);
 }
 
+// CPU seconds of another process (the X server, whose pid OSTREL_XSERVER_PID names), or -1 when unknown: each
+// repaint costs the server its share too.
+double serverCpuSeconds()
+{
+    const char* pid = std::getenv ("OSTREL_XSERVER_PID");
+    if (pid == nullptr)
+        return -1.0;
+    std::ifstream file (std::string ("/proc/") + pid + "/stat");
+    std::string line;
+    if (! std::getline (file, line))
+        return -1.0;
+    // Fields after the parenthesised command name; utime and stime are the 14th and 15th of the whole line.
+    std::istringstream fields (line.substr (line.rfind (')') + 2));
+    std::string field;
+    double ticks = 0.0;
+    for (int index = 3; index <= 15 && fields >> field; ++index)
+        if (index >= 14)
+            ticks += std::stod (field);
+    return ticks / static_cast<double> (sysconf (_SC_CLK_TCK));
+}
+
 // Waits for each message as a real message loop does; the editor's own 30 Hz timer keeps them coming.
 void pumpMessagesFor (double seconds)
 {
@@ -84,34 +111,78 @@ void BM_EditorFullRepaint (benchmark::State& state)
 }
 BENCHMARK (BM_EditorFullRepaint)->Unit (benchmark::kMillisecond);
 
-// One iteration is two seconds of an open, idle window on screen; core_pct is the process's CPU time over them.
+// What the LFO panel's animated preview costs each of its 30 repaints a second, as the window's repaint
+// manager paints it: a cleared image just the size of the dirty strip, the whole tree painted through its clip.
+void BM_EditorLFOPreviewRepaint (benchmark::State& state)
+{
+    startGuiForBenchmarks();
+    OstrelWaveAudioProcessor processor;
+    OpenEditor open (processor);
+    paintWhole (*open.editor);
+    const auto lfoPanel = EditorLayout::lfoPanel();
+    const auto strip = EditorLayout::lfoPreview (lfoPanel.getWidth()) + lfoPanel.getPosition();
+    juce::Image image (juce::Image::ARGB, strip.getWidth(), strip.getHeight(), true);
+    for (auto _ : state)
+    {
+        image.clear (image.getBounds());
+        juce::LowLevelGraphicsSoftwareRenderer context (image, -strip.getPosition(), juce::RectangleList<int> (image.getBounds()));
+        juce::Graphics g (context);
+        open.editor->paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (10, 10));
+    }
+}
+BENCHMARK (BM_EditorLFOPreviewRepaint)->Unit (benchmark::kMicrosecond);
+
+// One iteration is two seconds of a window sitting open and idle on screen; core_pct is the process's CPU time
+// over them, xserver_pct the X server's when OSTREL_XSERVER_PID gives its pid (clock-tick resolution: run
+// several times).
+void measureIdleOnScreen (benchmark::State& state, juce::Component& window)
+{
+    ignoreXErrors();
+    const bool onScreen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+    if (onScreen)
+    {
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
+    pumpMessagesFor (0.5);
+
+    double busy = 0.0, serverBusy = 0.0, wall = 0.0;
+    for (auto _ : state)
+    {
+        const double cpuBefore = cpuSeconds();
+        const double serverBefore = serverCpuSeconds();
+        const double wallBefore = juce::Time::getMillisecondCounterHiRes();
+        pumpMessagesFor (2.0);
+        busy += cpuSeconds() - cpuBefore;
+        serverBusy += serverCpuSeconds() - serverBefore;
+        wall += (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
+    }
+    state.counters["core_pct"] = 100.0 * busy / wall;
+    if (serverCpuSeconds() >= 0.0)
+        state.counters["xserver_pct"] = 100.0 * serverBusy / wall;
+    state.counters["on_screen"] = onScreen ? 1.0 : 0.0;
+    if (onScreen)
+        window.removeFromDesktop();
+}
+
 void BM_EditorIdleTimers (benchmark::State& state)
 {
     startGuiForBenchmarks();
     OstrelWaveAudioProcessor processor;
     OpenEditor open (processor);
-    ignoreXErrors();
-    const bool onScreen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-    if (onScreen)
-    {
-        open.editor->addToDesktop (0);
-        open.editor->setVisible (true);
-    }
-    pumpMessagesFor (0.5);
-
-    double busy = 0.0, wall = 0.0;
-    for (auto _ : state)
-    {
-        const double cpuBefore = cpuSeconds();
-        const double wallBefore = juce::Time::getMillisecondCounterHiRes();
-        pumpMessagesFor (2.0);
-        busy += cpuSeconds() - cpuBefore;
-        wall += (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
-    }
-    state.counters["core_pct"] = 100.0 * busy / wall;
-    state.counters["on_screen"] = onScreen ? 1.0 : 0.0;
-    if (onScreen)
-        open.editor->removeFromDesktop();
+    measureIdleOnScreen (state, *open.editor);
 }
 BENCHMARK (BM_EditorIdleTimers)->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
+
+// The floor under the figure above: an empty window of the editor's size costs the framework's own refresh
+// timer and X traffic.
+void BM_EmptyWindowIdle (benchmark::State& state)
+{
+    startGuiForBenchmarks();
+    juce::Component window;
+    window.setSize (1280, 760);
+    measureIdleOnScreen (state, window);
+}
+BENCHMARK (BM_EmptyWindowIdle)->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
 } // namespace

@@ -49,8 +49,8 @@ static void BM_ScannerRepaintFromCaches (benchmark::State& state)
 }
 BENCHMARK (BM_ScannerRepaintFromCaches)->Unit (benchmark::kMicrosecond);
 
-// A paint after the highlighted frame moved (Scan mode at speed, or the position knob turning): both
-// waterfalls are drawn afresh.
+// A paint after the highlighted frame moved (Scan mode at speed, or the position knob turning): the highlight
+// keeps running through the same twelve frames, whose drawings are kept after their first round.
 static void BM_ScannerRepaintAfterTheHighlightMoved (benchmark::State& state)
 {
     DisplayOnImage bench;
@@ -75,6 +75,27 @@ static void BM_ScannerRepaintAfterTheHighlightMoved (benchmark::State& state)
     }
 }
 BENCHMARK (BM_ScannerRepaintAfterTheHighlightMoved)->Unit (benchmark::kMicrosecond);
+
+// A paint after both tables changed: both waterfalls are drawn afresh, as on the first round of a scan.
+static void BM_ScannerRepaintAfterTheTablesChanged (benchmark::State& state)
+{
+    DisplayOnImage bench;
+    auto* table1 = bench.processor.apvts.getParameter ("osc1_table");
+    auto* table2 = bench.processor.apvts.getParameter ("osc2_table");
+    bench.paint();
+    int table = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        table = (table + 1) % 9;
+        table1->setValueNotifyingHost (table1->convertTo0to1 (static_cast<float> (table)));
+        table2->setValueNotifyingHost (table2->convertTo0to1 (static_cast<float> ((table + 4) % 9)));
+        state.ResumeTiming();
+        bench.paint();
+        benchmark::DoNotOptimize (bench.image.getPixelAt (300, 150));
+    }
+}
+BENCHMARK (BM_ScannerRepaintAfterTheTablesChanged)->Unit (benchmark::kMicrosecond);
 
 // What a table change costs the next paint: 12 frames of 64 points.
 static void BM_ScannerCacheRebuild (benchmark::State& state)

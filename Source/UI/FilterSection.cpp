@@ -144,7 +144,11 @@ int FilterSection::routeIndex (const std::atomic<float>* raw) noexcept
 
 void FilterSection::updateRouteButtons()
 {
+    // Recolouring costs a colour lookup per colour and a repaint per button: only a moved route pays it.
     const int selected = routeIndex (routeValue);
+    if (selected == shownRoute)
+        return;
+    shownRoute = selected;
     const juce::Colour amber (AMBER);
     for (int k = 0; k < static_cast<int> (routeButtons.size()); ++k)
     {

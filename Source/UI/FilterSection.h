@@ -62,6 +62,7 @@ private:
         envDepthLabel { {}, "ENV DEP" };
     std::array<juce::TextButton, 3> routeButtons;
     std::atomic<float>* routeValue = nullptr;
+    int shownRoute = -1; // the route the buttons' colours show; -1 before the first recolouring
     juce::Label titleLabel;
     std::atomic<float>* typeValue = nullptr;
     std::atomic<float>* cutoffValue = nullptr;

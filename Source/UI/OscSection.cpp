@@ -248,6 +248,14 @@ void OscSection::showSelection (juce::TextButton& button, bool selected, float s
 
 void OscSection::timerCallback()
 {
+    const auto tableNow = tableValue != nullptr ? nearestInt (tableValue) : std::nullopt;
+    const auto modeNow = wtModeValue != nullptr ? nearestInt (wtModeValue) : std::nullopt;
+    if (selectionShown && shownTable == tableNow && shownMode == modeNow)
+        return;
+    selectionShown = true;
+    shownTable = tableNow;
+    shownMode = modeNow;
+
     if (tableValue != nullptr)
     {
         const auto table = nearestInt (tableValue);

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class OstrelWaveAudioProcessor;
 
@@ -59,6 +60,9 @@ private:
     juce::TextButton scanButton { "SCAN" };
     std::atomic<float>* wtModeValue = nullptr;
     juce::TextButton loadWavButton { "LOAD WAV" };
+    // The table and mode the buttons' colours show, so that an unchanged selection is not recoloured.
+    std::optional<int> shownTable, shownMode;
+    bool selectionShown = false;
     std::unique_ptr<juce::FileChooser> chooser;
     juce::Label titleLabel;
 

@@ -413,26 +413,36 @@ void WavetableDisplay::paintWaterfall (juce::Graphics& g, WaterfallLayer& layer,
     if (pixelWidth <= 0 || pixelHeight <= 0)
         return;
 
-    const int active = activeFrame (position);
-    const bool sameSize = layer.image.isValid() && layer.image.getWidth() == pixelWidth && layer.image.getHeight() == pixelHeight;
-    if (! sameSize || layer.table != table || layer.active != active || layer.alpha != alpha || layer.scale != scale || layer.area != area)
-    {
-        if (sameSize)
-            layer.image.clear (layer.image.getBounds());
-        else
-            layer.image = juce::Image (juce::Image::SingleChannel, pixelWidth, pixelHeight, true);
+    if (layer.table != table || layer.alpha != alpha || layer.scale != scale || layer.area != area || layer.bounds != bounds)
+        layer = { {}, table, alpha, scale, area, bounds };
 
-        juce::Graphics layerGraphics (layer.image);
+    const int active = activeFrame (position);
+    const auto& mask = layer.maskFor (active, pixelWidth, pixelHeight, [&] (juce::Image& image) {
+        juce::Graphics layerGraphics (image);
         layerGraphics.addTransform (juce::AffineTransform::translation (static_cast<float> (-bounds.getX()), static_cast<float> (-bounds.getY())).scaled (scale));
         drawWaterfallOsc (layerGraphics, frames, colour, area, position, alpha);
-        layer = { layer.image, table, active, alpha, scale, area };
-    }
+    });
 
     g.setColour (colour);
     if (scale == 1.0f)
-        g.drawImageAt (layer.image, bounds.getX(), bounds.getY(), true);
+        g.drawImageAt (mask, bounds.getX(), bounds.getY(), true);
     else
-        g.drawImageTransformed (layer.image, juce::AffineTransform::scale (1.0f / scale).translated (bounds.getPosition().toFloat()), true);
+        g.drawImageTransformed (mask, juce::AffineTransform::scale (1.0f / scale).translated (bounds.getPosition().toFloat()), true);
+}
+
+const juce::Image& WavetableDisplay::WaterfallLayer::maskFor (int active, int pixelWidth, int pixelHeight,
+                                                              const std::function<void (juce::Image&)>& draw)
+{
+    for (const auto& [frame, mask] : masks)
+        if (frame == active)
+            return mask;
+
+    // Positions outside the table would add slots without end: keep one per frame at most.
+    if (masks.size() >= static_cast<size_t> (numFrames))
+        masks.erase (masks.begin());
+    masks.emplace_back (active, juce::Image (juce::Image::SingleChannel, pixelWidth, pixelHeight, true));
+    draw (masks.back().second);
+    return masks.back().second;
 }
 
 void WavetableDisplay::resized()

@@ -7,7 +7,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class OstrelWaveAudioProcessor;
@@ -46,16 +48,19 @@ public:
     static constexpr int samplesPerFrame = 64;
 
 private:
-    // One oscillator's waterfall as last drawn, kept as a coverage mask: every fill and line of it is the
-    // oscillator's one colour, so painting that colour through the mask gives the same pixels. The frames' fills
-    // cost most of a paint, and they change only with the table, the highlighted frame, the oscillator's alpha,
-    // the size or the display scale.
+    // One oscillator's waterfall, kept as coverage masks: every fill and line of it is the oscillator's one colour,
+    // so painting that colour through a mask gives the same pixels. The frames' fills cost most of a paint; a
+    // mask is kept for each highlighted frame drawn so far (Scan mode visits them all, over and over), until the
+    // table, the oscillator's alpha, the area or the display scale changes.
     struct WaterfallLayer
     {
-        juce::Image image;
-        int table = -1, active = -1;
+        std::vector<std::pair<int, juce::Image>> masks; // highlighted frame, its mask
+        int table = -1;
         float alpha = -1.0f, scale = 0.0f;
         juce::Rectangle<float> area;
+        juce::Rectangle<int> bounds;
+
+        const juce::Image& maskFor (int active, int pixelWidth, int pixelHeight, const std::function<void (juce::Image&)>& draw);
     };
 
     void timerCallback() override;

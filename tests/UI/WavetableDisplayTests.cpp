@@ -274,6 +274,35 @@ TEST_F (WavetableDisplayTests, ReadoutFollowsOscillatorOneAndScanAnimatesIt)
     EXPECT_GT (seen.size(), 3);
 }
 
+// The display keeps what it drew for each highlighted frame; coming back to a frame, or to a table or mix after
+// another, must show what a display that kept nothing draws.
+TEST_F (WavetableDisplayTests, KeptWaterfallsFollowTableMixAndFrame)
+{
+    WavetableDisplay kept (processor);
+    kept.setBounds (0, 0, W, H);
+    const auto fresh = [this] {
+        WavetableDisplay nothingKept (processor);
+        nothingKept.setBounds (0, 0, W, H);
+        ui_test::tick();
+        return ui_test::snapshot (nothingKept);
+    };
+
+    // SINE and BASS 01 rise to the same top, so only the table itself tells their waterfalls apart.
+    struct Step { float table1, position1, position2, mix; };
+    const Step steps[] { { 0, 0.0f, 1.0f, 0.7f }, { 0, 0.5f, 0.2f, 0.7f }, { 0, 0.0f, 1.0f, 0.7f },
+                         { 6, 0.0f, 1.0f, 0.7f }, { 6, 0.0f, 1.0f, 0.4f }, { 6, 0.5f, 0.2f, 0.4f },
+                         { 0, 0.5f, 0.2f, 0.4f }, { 0, 0.0f, 1.0f, 0.7f } };
+    for (size_t i = 0; i < std::size (steps); ++i)
+    {
+        setParam ("osc1_table", steps[i].table1);
+        setParam ("osc1_position", steps[i].position1);
+        setParam ("osc2_position", steps[i].position2);
+        setParam ("osc_mix", steps[i].mix);
+        const auto expected = fresh();
+        EXPECT_TRUE (sameImages (expected, ui_test::snapshot (kept), { 0, 0, W, H })) << "step " << i;
+    }
+}
+
 TEST_F (WavetableDisplayTests, NonFiniteValuesDrawAsTheirDefaults)
 {
     WavetableDisplay alone (processor);
