@@ -44,7 +44,7 @@ OstrelWaveAudioProcessorEditor::OstrelWaveAudioProcessorEditor (OstrelWaveAudioP
                                                                  &filterSection, &envelopeSection, &modMatrixSection,
                                                                  &lfoSection, &macroSection, &fxSection })
         addAndMakeVisible (panel);
-    // Added hidden: the matrix takes the wave scanner's place only while MATRIX is on.
+    // Added hidden: the matrix lies over the wave scanner's drawing only while MATRIX is on.
     modMatrixSection.setVisible (false);
     matrixButton.setClickingTogglesState (true);
     matrixButton.onClick = [this] { showMatrix (matrixButton.getToggleState()); };
@@ -250,7 +250,7 @@ void OstrelWaveAudioProcessorEditor::toggleAutoPlay()
 void OstrelWaveAudioProcessorEditor::showMatrix (bool shouldShowMatrix)
 {
     modMatrixSection.setVisible (shouldShowMatrix);
-    wavetableDisplay.setVisible (! shouldShowMatrix);
+    wavetableDisplay.setDrawingCovered (shouldShowMatrix);
 }
 
 juce::String OstrelWaveAudioProcessorEditor::midiNoteToName (int note)

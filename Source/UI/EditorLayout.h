@@ -46,7 +46,8 @@ public:
 
     // The modulation matrix takes the wave scanner's place, above the strip that holds its MATRIX switch.
     static Rect matrixButton (int w = width) { return { w - 126, 346, 118, 16 }; }
-    static Rect matrixPanel (int w = width) { return wavetablePanel (w).withHeight (288); }
+    // Over the scanner's drawing, ending above its mix row.
+    static Rect matrixPanel (int w = width) { return wavetablePanel (w).withHeight (266); }
 
     // Inside the panels (panel coordinates; pw x ph is the panel's size)
     static Rect oscTitleBand (int pw) { return { 0, 0, pw, 12 }; }

@@ -120,7 +120,8 @@ void MacroSection::toggleSubOctave()
     auto* parameter = dynamic_cast<juce::AudioParameterInt*> (processor.apvts.getParameter ("sub_octave"));
     if (parameter != nullptr)
     {
-        const float newValue = currentSubOctave() == 0 ? 1.0f : 0.0f;
+        // Without a raw value to read the click goes back to one octave down.
+        const float newValue = subOctaveValue != nullptr && currentSubOctave() == 0 ? 1.0f : 0.0f;
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (newValue));
     }
     updateOctBtn();

@@ -281,8 +281,16 @@ juce::String WavetableDisplay::readoutText() const
     return juce::String (scanning ? "SCAN  " : "POS ") + juce::String (static_cast<int> (scanPos1 * 255.0f)) + "/255";
 }
 
+void WavetableDisplay::setDrawingCovered (bool covered)
+{
+    drawingCovered = covered;
+    repaint();
+}
+
 void WavetableDisplay::mouseUp (const juce::MouseEvent& e)
 {
+    if (drawingCovered)
+        return;
     const auto where = e.getPosition();
     if (badge1.contains (where))
         showTableMenu (true);
@@ -312,7 +320,8 @@ void WavetableDisplay::timerCallback()
     advance (scanPos2, osc2WtModeValue, osc2PositionValue);
     using Watch = decltype (drawnFrom);
     if (drawnFrom.changed ({ Watch::read (osc1TableValue), Watch::read (osc2TableValue), Watch::read (oscMixValue),
-                             Watch::read (osc1WtModeValue), scanPos1, scanPos2 }))
+                             Watch::read (osc1WtModeValue), scanPos1, scanPos2 })
+        && ! drawingCovered)
         repaint();
 }
 
@@ -363,6 +372,8 @@ void WavetableDisplay::drawBadges (juce::Graphics& g, int osc1Table, int osc2Tab
 
 void WavetableDisplay::paint (juce::Graphics& g)
 {
+    if (drawingCovered)
+        return;
     const int w = getWidth();
     const int h = getHeight();
 
@@ -405,8 +416,8 @@ void WavetableDisplay::paint (juce::Graphics& g)
 void WavetableDisplay::paintWaterfall (juce::Graphics& g, WaterfallLayer& layer, const Frames& frames, int table,
                                        juce::Colour colour, juce::Rectangle<float> area, float position, float alpha)
 {
-    // The margin takes the widest stroke.
-    const auto bounds = area.withTop (std::max (area.getY(), waterfallTop (frames, area))).expanded (2.0f).getSmallestIntegerContainer();
+    // The margin takes the widest stroke with the mitre of a sharp peak.
+    const auto bounds = area.withTop (std::max (area.getY(), waterfallTop (frames, area))).expanded (5.5f).getSmallestIntegerContainer();
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const int pixelWidth = juce::roundToInt (static_cast<float> (bounds.getWidth()) * scale);
     const int pixelHeight = juce::roundToInt (static_cast<float> (bounds.getHeight()) * scale);

@@ -40,6 +40,10 @@ public:
     // Oscillator 1's position line, as painted.
     juce::String readoutText() const;
 
+    // While another panel lies over the drawing (the editor's matrix), the display neither paints nor repaints
+    // it and its badges take no clicks; the mix controls below stay in use and the scan clock runs on.
+    void setDrawingCovered (bool covered);
+
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -92,6 +96,7 @@ private:
     float scanPos1 = 0.0f, scanPos2 = 0.0f;
     juce::Rectangle<int> badge1, badge2;
     bool tableMenuOpen = false;
+    bool drawingCovered = false;
     WaterfallLayer layer1, layer2;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WavetableDisplay)

@@ -132,8 +132,9 @@ TEST_F (EditorWindowTests, PaintsTheBackgroundArtAndLeavesTheMatrixHidden)
     EXPECT_TRUE (ui_test::findFirst<WavetableDisplay> (*editor)->isVisible());
 }
 
-TEST_F (EditorWindowTests, MatrixSwitchSwapsTheScannerForTheMatrixAndBack)
+TEST_F (EditorWindowTests, MatrixSwitchLaysTheMatrixOverTheScannerAndBack)
 {
+    showOnDesktop();
     auto& matrixSwitch = button ("MATRIX");
     auto* matrix = ui_test::findFirst<ModMatrixSection> (*editor);
     auto* scanner = ui_test::findFirst<WavetableDisplay> (*editor);
@@ -141,14 +142,18 @@ TEST_F (EditorWindowTests, MatrixSwitchSwapsTheScannerForTheMatrixAndBack)
 
     ui_test::trigger (matrixSwitch);
     EXPECT_TRUE (matrix->isVisible());
-    EXPECT_FALSE (scanner->isVisible());
+    EXPECT_TRUE (scanner->isVisible()) << "its mix row stays in use";
     EXPECT_TRUE (matrixSwitch.getToggleState());
     EXPECT_TRUE (scanner->getBounds().contains (matrix->getBounds()));
     EXPECT_FALSE (matrix->getBounds().intersects (matrixSwitch.getBounds()));
+    // The scanner's badges lie under the matrix: a click there reaches the matrix.
+    const auto badge = scanner->getPosition() + juce::Point<int> (20, 25);
+    EXPECT_TRUE (matrix->isParentOf (editor->getComponentAt (badge)) || editor->getComponentAt (badge) == matrix);
 
     ui_test::trigger (matrixSwitch);
     EXPECT_FALSE (matrix->isVisible());
     EXPECT_TRUE (scanner->isVisible());
+    EXPECT_EQ (editor->getComponentAt (badge), scanner);
 }
 
 TEST_F (EditorWindowTests, NamesNotesWithTheirOctave)

@@ -2,6 +2,7 @@
 
 #include "UI/EditorLayout.h"
 #include "UI/ModMatrixSection.h"
+#include "UI/WavetableDisplay.h"
 
 using ModMatrixSectionTests = EditorFixture;
 
@@ -88,8 +89,25 @@ TEST_F (ModMatrixSectionTests, ShownByTheMatrixSwitchOverTheScannerAndBack)
     EXPECT_TRUE (ui_test::near (ui_test::pixel (image, origin.x, origin.y + 150), juce::Colour (0xFF1C2030)));
     EXPECT_TRUE (ui_test::componentIds (*panel).isEmpty()) << "matrix controls are not learnable";
 
+    // The scanner's mix row stays below the matrix, in view and in use.
+    auto* scanner = ui_test::findFirst<WavetableDisplay> (*editor);
+    ASSERT_NE (scanner, nullptr);
+    auto* mix = ui_test::findFirst<juce::Slider> (*scanner);
+    auto* mode = ui_test::findFirst<juce::ComboBox> (*scanner);
+    ASSERT_NE (mix, nullptr);
+    ASSERT_NE (mode, nullptr);
+    for (auto* control : std::initializer_list<juce::Component*> { mix, mode, &button ("MATRIX") })
+    {
+        EXPECT_TRUE (control->isShowing());
+        EXPECT_FALSE (ui_test::boundsIn (*editor, *control).intersects (EditorLayout::matrixPanel()));
+    }
+    const auto mixBounds = ui_test::boundsIn (*editor, *mix);
+    desktop.click ({ mixBounds.getX() + mixBounds.getWidth() / 10, mixBounds.getCentreY() });
+    EXPECT_LT (param ("osc_mix"), 0.3f) << "a click on the mix fader moves it while the matrix is shown";
+
     desktop.click (button ("MATRIX"));
     EXPECT_FALSE (panel->isVisible());
+    EXPECT_TRUE (scanner->isShowing());
 }
 
 TEST_F (ModMatrixSectionTests, NaNAutomationLeavesTheRowsDrawable)
