@@ -29,6 +29,16 @@ bool isChunkTheReaderKnows (const juce::MemoryBlock& bytes, juce::uint64 at)
     return false;
 }
 
+juce::uint64 readBigEndian32 (const juce::MemoryBlock& bytes, juce::uint64 at)
+{
+    if (at + 4 > bytes.getSize())
+        return 0;
+    juce::uint64 value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = (value << 8) | (juce::uint8) bytes[(size_t) at + (size_t) i];
+    return value;
+}
+
 bool isSampleSizeTheReadersDecode (unsigned int bits)
 {
     return bits == 8 || bits == 16 || bits == 24 || bits == 32;
@@ -36,6 +46,31 @@ bool isSampleSizeTheReadersDecode (unsigned int bits)
 } // namespace
 
 void SafeAudioFileReader::hideMetadataChunks (juce::MemoryBlock& bytes)
+{
+    hideWavMetadataChunks (bytes);
+    hideAiffMetadataChunks (bytes);
+}
+
+void SafeAudioFileReader::hideAiffMetadataChunks (juce::MemoryBlock& bytes)
+{
+    if (! isTag (bytes, 0, "FORM") || ! (isTag (bytes, 8, "AIFF") || isTag (bytes, 8, "AIFC")))
+        return;
+
+    const auto end = readBigEndian32 (bytes, 4) + 8;
+    for (juce::uint64 position = 12; position < end && position + 8 <= bytes.getSize();)
+    {
+        // The reader parses these for metadata alone, and some of it reads past what the chunk holds.
+        for (const auto* tag : { "MARK", "COMT", "INST", "basc", "cate" })
+            if (isTag (bytes, position, tag))
+                std::memcpy (static_cast<char*> (bytes.getData()) + position, "skip", 4);
+
+        // As the reader moves on: to the chunk's end, rounded up to an even position.
+        const auto chunkEnd = position + 8 + readBigEndian32 (bytes, position + 4);
+        position = chunkEnd + (chunkEnd & 1);
+    }
+}
+
+void SafeAudioFileReader::hideWavMetadataChunks (juce::MemoryBlock& bytes)
 {
     const bool isRF64 = isTag (bytes, 0, "RF64");
     if ((! isRF64 && ! isTag (bytes, 0, "RIFF")) || ! isTag (bytes, 8, "WAVE"))

@@ -6,9 +6,10 @@
 
 // Opens a WAV or AIFF file chosen by the user for the framework's readers, refusing what they cannot finish:
 // a header whose frame is larger than the readers' buffer makes them spin forever reading nothing, and a sample
-// size they do not decode divides by zero. A WAV's metadata chunks are worse: the XML ones go to the framework's
-// XML parser, which can hang or recurse without bound, and others allocate whatever length they claim. The
-// import needs none of that metadata, so those chunks are hidden from the reader.
+// size they do not decode divides by zero. Metadata chunks are worse: a WAV's XML ones go to the framework's XML
+// parser, which can hang or recurse without bound, others allocate whatever length they claim, and some of an
+// AIFF's are read past their end. The import needs none of that metadata, so those chunks are hidden from the
+// reader.
 class SafeAudioFileReader
 {
 public:
@@ -22,7 +23,10 @@ public:
     static std::unique_ptr<juce::AudioFormatReader> open (const juce::File& file);
 
 private:
-    // Renames every chunk but "fmt " and "data" that the framework's WAV reader would read, so that it skips
-    // them; the chunks are walked exactly as that reader walks them.
+    // Renames the metadata chunks the framework's readers would parse, so that they skip them; the chunks are
+    // walked exactly as those readers walk them. A WAV keeps only "fmt " and "data"; an AIFF loses its marker,
+    // comment, instrument and loop-description chunks.
     static void hideMetadataChunks (juce::MemoryBlock& bytes);
+    static void hideWavMetadataChunks (juce::MemoryBlock& bytes);
+    static void hideAiffMetadataChunks (juce::MemoryBlock& bytes);
 };

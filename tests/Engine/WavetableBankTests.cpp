@@ -490,6 +490,44 @@ TEST_F (WavetableBankImport, WavMetadataNeverReachesTheReader)
     }
 }
 
+// An AIFF's marker, comment, instrument and loop-description chunks are parsed by the framework's reader for
+// metadata alone, and a damaged one is read past its end; the import uses none of it, so such a file imports
+// like any other.
+TEST_F (WavetableBankImport, AiffMetadataNeverReachesTheReader)
+{
+    for (const auto* type : { "cate", "MARK", "COMT", "INST", "basc" })
+    {
+        juce::MemoryOutputStream body;
+        body.write ("AIFFCOMM", 8);
+        body.writeIntBigEndian (18);
+        body.writeShortBigEndian (1);
+        body.writeIntBigEndian (64);
+        body.writeShortBigEndian (16);
+        const unsigned char rate44100[] { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 };
+        body.write (rate44100, sizeof (rate44100));
+        // A chunk that claims much and holds bytes no parser expects.
+        body.write (type, 4);
+        body.writeIntBigEndian (6);
+        body.write ("\xff\xff\xaf\xaf\xaf\xaf", 6);
+        body.write ("SSND", 4);
+        body.writeIntBigEndian (8 + 64 * 2);
+        body.writeIntBigEndian (0);
+        body.writeIntBigEndian (0);
+        for (int i = 0; i < 64; ++i)
+            body.writeShortBigEndian (12000);
+
+        juce::MemoryOutputStream file;
+        file.write ("FORM", 4);
+        file.writeIntBigEndian (static_cast<int> (body.getDataSize()));
+        file.write (body.getData(), body.getDataSize());
+        const auto aiff = temp.file ("meta.aiff");
+        ASSERT_TRUE (aiff.replaceWithData (file.getData(), file.getDataSize()));
+
+        ASSERT_TRUE (bank.importUserTable (0, aiff)) << type;
+        EXPECT_FLOAT_EQ (bank.getTableData (9)[100], 1.0f) << type << ": a constant excerpt normalises to 1";
+    }
+}
+
 // The import writes a slot's samples on the message thread while voices read them on the audio thread: the
 // reader must neither block nor see anything but whole samples, and the slot's storage must stay where it was.
 TEST_F (WavetableBankImport, ImportsWhileAVoicePlaysTheSlot)
