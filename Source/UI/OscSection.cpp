@@ -248,26 +248,21 @@ void OscSection::showSelection (juce::TextButton& button, bool selected, float s
 
 void OscSection::timerCallback()
 {
-    const auto tableNow = tableValue != nullptr ? nearestInt (tableValue) : std::nullopt;
-    const auto modeNow = wtModeValue != nullptr ? nearestInt (wtModeValue) : std::nullopt;
-    if (selectionShown && shownTable == tableNow && shownMode == modeNow)
+    // Only a moved selection is recoloured.
+    using Watch = decltype (selectionShown);
+    if (! selectionShown.changed ({ Watch::read (tableValue), Watch::read (wtModeValue) }))
         return;
-    selectionShown = true;
-    shownTable = tableNow;
-    shownMode = modeNow;
 
     if (tableValue != nullptr)
     {
         const auto table = nearestInt (tableValue);
         for (int i = 0; i < numFamilies; ++i)
             showSelection (familyButtons[static_cast<size_t> (i)], table == i, 0.22f, DIM);
+        showSelection (loadWavButton, table == ownUserTable(), 0.22f, accent.withAlpha (0.55f));
     }
 
     if (wtModeValue != nullptr)
         showSelection (scanButton, nearestInt (wtModeValue) == SCAN_MODE, 0.35f, DIM);
-
-    if (tableValue != nullptr)
-        showSelection (loadWavButton, nearestInt (tableValue) == ownUserTable(), 0.22f, accent.withAlpha (0.55f));
 }
 
 void OscSection::writeParameter (const juce::String& id, float realValue)

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "FiniteSlider.h"
+#include "RepaintWatch.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <atomic>
 #include <memory>
-#include <optional>
 
 class OstrelWaveAudioProcessor;
 
@@ -60,9 +60,7 @@ private:
     juce::TextButton scanButton { "SCAN" };
     std::atomic<float>* wtModeValue = nullptr;
     juce::TextButton loadWavButton { "LOAD WAV" };
-    // The table and mode the buttons' colours show, so that an unchanged selection is not recoloured.
-    std::optional<int> shownTable, shownMode;
-    bool selectionShown = false;
+    RepaintWatch<2> selectionShown; // the table and mode the buttons' colours show
     std::unique_ptr<juce::FileChooser> chooser;
     juce::Label titleLabel;
 
