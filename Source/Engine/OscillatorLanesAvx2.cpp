@@ -31,46 +31,66 @@ inline __m128 readPairs (const float* frame, __m128i indices, __m128 fractions)
     return _mm_add_ps (first, _mm_mul_ps (_mm_sub_ps (second, first), fractions));
 }
 
-inline __m256i sampleIndices (__m256 phases, __m256& fractions)
+// The kernels carry their phases in samples (phase x frameSize): scaling by a power of two is exact, so every
+// addition, comparison and wrap rounds exactly as it does on the phase itself, and the index needs no multiply.
+inline __m256i sampleIndices (__m256 samplePhases, __m256& fractions)
 {
-    const __m256 sp = _mm256_mul_ps (phases, _mm256_set1_ps (static_cast<float> (frameSize)));
-    const __m256i whole = _mm256_cvttps_epi32 (sp);
-    fractions = _mm256_sub_ps (sp, _mm256_cvtepi32_ps (whole));
+    const __m256i whole = _mm256_cvttps_epi32 (samplePhases);
+    fractions = _mm256_sub_ps (samplePhases, _mm256_cvtepi32_ps (whole));
     return _mm256_and_si256 (whole, _mm256_set1_epi32 (frameSize - 1));
 }
 
-inline __m128i sampleIndices (__m128 phases, __m128& fractions)
+inline __m128i sampleIndices (__m128 samplePhases, __m128& fractions)
 {
-    const __m128 sp = _mm_mul_ps (phases, _mm_set1_ps (static_cast<float> (frameSize)));
-    const __m128i whole = _mm_cvttps_epi32 (sp);
-    fractions = _mm_sub_ps (sp, _mm_cvtepi32_ps (whole));
+    const __m128i whole = _mm_cvttps_epi32 (samplePhases);
+    fractions = _mm_sub_ps (samplePhases, _mm_cvtepi32_ps (whole));
     return _mm_and_si128 (whole, _mm_set1_epi32 (frameSize - 1));
 }
 
-inline __m256 advance (__m256 phases, __m256 increments)
+inline __m256 advance (__m256 samplePhases, __m256 increments)
 {
-    const __m256 one = _mm256_set1_ps (1.0f);
-    const __m256 p = _mm256_add_ps (phases, increments);
-    const __m256 wrapped = _mm256_cmp_ps (p, one, _CMP_GE_OQ);
+    const __m256 cycle = _mm256_set1_ps (static_cast<float> (frameSize));
+    const __m256 p = _mm256_add_ps (samplePhases, increments);
+    const __m256 wrapped = _mm256_cmp_ps (p, cycle, _CMP_GE_OQ);
     if (_mm256_movemask_ps (wrapped) == 0)
         return p;
-    return _mm256_sub_ps (p, _mm256_and_ps (wrapped, one));
+    return _mm256_sub_ps (p, _mm256_and_ps (wrapped, cycle));
 }
 
-inline __m128 advance (__m128 phases, __m128 increments)
+inline __m128 advance (__m128 samplePhases, __m128 increments)
 {
-    const __m128 one = _mm_set1_ps (1.0f);
-    const __m128 p = _mm_add_ps (phases, increments);
-    const __m128 wrapped = _mm_cmpge_ps (p, one);
+    const __m128 cycle = _mm_set1_ps (static_cast<float> (frameSize));
+    const __m128 p = _mm_add_ps (samplePhases, increments);
+    const __m128 wrapped = _mm_cmpge_ps (p, cycle);
     if (_mm_movemask_ps (wrapped) == 0)
         return p;
-    return _mm_sub_ps (p, _mm_and_ps (wrapped, one));
+    return _mm_sub_ps (p, _mm_and_ps (wrapped, cycle));
+}
+
+inline __m256 inSamples (const float* values)
+{
+    return _mm256_mul_ps (_mm256_loadu_ps (values), _mm256_set1_ps (static_cast<float> (frameSize)));
+}
+
+inline __m128 inSamples4 (const float* values)
+{
+    return _mm_mul_ps (_mm_loadu_ps (values), _mm_set1_ps (static_cast<float> (frameSize)));
+}
+
+inline void storePhases (float* phases, __m256 samplePhases)
+{
+    _mm256_storeu_ps (phases, _mm256_mul_ps (samplePhases, _mm256_set1_ps (1.0f / static_cast<float> (frameSize))));
+}
+
+inline void storePhases (float* phases, __m128 samplePhases)
+{
+    _mm_storeu_ps (phases, _mm_mul_ps (samplePhases, _mm_set1_ps (1.0f / static_cast<float> (frameSize))));
 }
 
 void renderSharedFrameEight (const float* frame, float* phases, const float* increments, float* out, int numSamples)
 {
-    const __m256 step = _mm256_loadu_ps (increments);
-    __m256 p = _mm256_loadu_ps (phases);
+    const __m256 step = inSamples (increments);
+    __m256 p = inSamples (phases);
     for (int j = 0; j < numSamples; ++j)
     {
         __m256 acc = _mm256_setzero_ps();
@@ -83,15 +103,15 @@ void renderSharedFrameEight (const float* frame, float* phases, const float* inc
         }
         _mm256_storeu_ps (out + 8 * j, acc);
     }
-    _mm256_storeu_ps (phases, p);
+    storePhases (phases, p);
 }
 
 // Four oscillators, two sub-samples per register: the low half reads each lane's phase and the high half the phase
 // one sub-sample on, so one eight-lane read serves two sub-samples.
 void renderSharedFrameFour (const float* frame, float* phases, const float* increments, float* out, int numSamples)
 {
-    const __m128 step = _mm_loadu_ps (increments);
-    __m128 p = _mm_loadu_ps (phases);
+    const __m128 step = inSamples4 (increments);
+    __m128 p = inSamples4 (phases);
     const auto readTwo = [frame] (__m128 first, __m128 second) {
         __m256 fs;
         const __m256i s0 = sampleIndices (_mm256_set_m128 (second, first), fs);
@@ -113,7 +133,7 @@ void renderSharedFrameFour (const float* frame, float* phases, const float* incr
         acc = _mm_add_ps (acc, _mm256_extractf128_ps (r23, 1));
         _mm_storeu_ps (out + 4 * j, acc);
     }
-    _mm_storeu_ps (phases, p);
+    storePhases (phases, p);
 }
 
 void renderSharedFrameAvx2 (const float* frame, float* phases, const float* increments, int lanes, float* out,
@@ -152,8 +172,8 @@ void renderScanFour (const float* table, float* phases, const float* increments,
                      float* out, int stride, int numSamples)
 {
     const __m128 one = _mm_set1_ps (1.0f);
-    const __m128 lowPhases = _mm_loadu_ps (phases);
-    const __m128 lowIncrements = _mm_loadu_ps (increments);
+    const __m128 lowPhases = inSamples4 (phases);
+    const __m128 lowIncrements = inSamples4 (increments);
     const __m256 step = _mm256_set_m128 (lowIncrements, lowIncrements);
     const __m128 scanIncrement = _mm_set1_ps (scanStep);
     const __m128i frameMask = _mm_set1_epi32 (numFrames - 1);
@@ -190,7 +210,7 @@ void renderScanFour (const float* table, float* phases, const float* increments,
         }
         _mm_storeu_ps (out + stride * j, acc);
     }
-    _mm_storeu_ps (phases, _mm256_castps256_ps128 (p));
+    storePhases (phases, _mm256_castps256_ps128 (p));
     _mm_storeu_ps (scanPositions, scan);
 }
 
