@@ -1,5 +1,7 @@
 #include "Voice.h"
 
+#include "CycleSine.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #if defined(__SSE2__)
@@ -136,7 +138,7 @@ void Voice::shapeFilterInput (const SampleFactors& factors, int n)
     // Each source is worked out for a stretch of samples first and then added: the additions run without calls
     // between them.
     constexpr int stretch = 64;
-    float values[stretch];
+    float values[stretch] {}; // the sine reads whole groups of four
 
     if (factors.subLevel > 0.0f)
     {
@@ -148,8 +150,9 @@ void Voice::shapeFilterInput (const SampleFactors& factors, int n)
                 subPhase += factors.subIncrement;
                 if (subPhase >= 1.0f)
                     subPhase -= 1.0f;
-                values[i] = std::sin (6.2831855f * subPhase);
+                values[i] = subPhase;
             }
+            cycle_sine::sinesOfPhasesInPlace (values, count);
             addSource (values, factors.subLevel, fade + start, left + start, right + start, count);
         }
     }
