@@ -233,6 +233,14 @@ void addFourLanes (const float* lanes, int stride, const float* gainsL, const fl
         right[j] += s[0] * gainsR[0] + s[1] * gainsR[1] + s[2] * gainsR[2] + s[3] * gainsR[3];
     }
 }
+
+void addLanesSse2 (const float* out, int lanes, const float* gainsL, const float* gainsR, float* left, float* right,
+                   int numSamples)
+{
+    const int laneStride = OscillatorLanes::stride (lanes);
+    for (int first = 0; first < lanes; first += 4)
+        addFourLanes (out + first, laneStride, gainsL + first, gainsR + first, left, right, numSamples);
+}
 #endif
 
 } // namespace
@@ -363,14 +371,6 @@ float OscillatorLanes::renderOneScanning (const float* table, float phase, float
     return phase;
 }
 
-void OscillatorLanes::addLanes (const float* out, int lanes, const float* gainsL, const float* gainsR, float* left,
-                                float* right, int numSamples)
-{
-    const int laneStride = stride (lanes);
-    for (int first = 0; first < lanes; first += 4)
-        addFourLanes (out + first, laneStride, gainsL + first, gainsR + first, left, right, numSamples);
-}
-
 void OscillatorLanes::addLanesAsOscillators (const float* sums, int laneStride, int lanes, const Gains& gains,
                                              float* left, float* right, int numSamples)
 {
@@ -436,19 +436,18 @@ void OscillatorLanes::addOneLane (const float* __restrict mono, float gainL, flo
 
 const OscillatorLanes& OscillatorLanes::sse2()
 {
-    static const OscillatorLanes lanes { "SSE2", 4, renderSharedFrameSse2, renderScanSse2 };
+    static const OscillatorLanes lanes { "SSE2", 4, renderSharedFrameSse2, renderScanSse2, addLanesSse2 };
     return lanes;
 }
 #else
 float OscillatorLanes::renderOneOscillator (const float*, float phase, float, float*, int) { return phase; }
 float OscillatorLanes::renderOneScanning (const float*, float phase, float, float&, float, float*, int) { return phase; }
-void OscillatorLanes::addLanes (const float*, int, const float*, const float*, float*, float*, int) {}
 void OscillatorLanes::addOneLane (const float*, float, float, float*, float*, int) {}
 void OscillatorLanes::addLanesAsOscillators (const float*, int, int, const Gains&, float*, float*, int) {}
 
 const OscillatorLanes& OscillatorLanes::sse2()
 {
-    static const OscillatorLanes lanes { "none", 0, nullptr, nullptr };
+    static const OscillatorLanes lanes { "none", 0, nullptr, nullptr, nullptr };
     return lanes;
 }
 #endif

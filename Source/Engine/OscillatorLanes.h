@@ -28,10 +28,16 @@ struct OscillatorLanes
     using ScanKernel = void (*) (const float* table, float* phases, const float* increments, float* scanPositions,
                                  float scanStep, int lanes, float* out, int numSamples);
 
+    // left[j] and right[j] += the lanes of out (as a kernel wrote them) weighted by each lane's gains. Lanes past
+    // `lanes` up to the stride must have gains of 0.
+    using AddKernel = void (*) (const float* out, int lanes, const float* gainsL, const float* gainsR, float* left,
+                                float* right, int numSamples);
+
     const char* name;
     int width; // most lanes per call
     SharedFrameKernel renderSharedFrame;
     ScanKernel renderScan;
+    AddKernel addLanes;
 
     static int stride (int lanes) { return lanes <= 4 ? 4 : 8; }
 
@@ -43,9 +49,6 @@ struct OscillatorLanes
     static float renderOneScanning (const float* table, float phase, float increment, float& scanPosition,
                                     float scanStep, float* out, int numSamples);
 
-    // left[j] and right[j] += the lanes of out (as a kernel wrote them) weighted by each lane's gains.
-    static void addLanes (const float* out, int lanes, const float* gainsL, const float* gainsR, float* left,
-                          float* right, int numSamples);
     static void addOneLane (const float* mono, float gainL, float gainR, float* left, float* right, int numSamples);
 
     // Each lane's level, pan gains and drift gain.

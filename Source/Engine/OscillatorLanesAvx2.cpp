@@ -145,6 +145,66 @@ void renderSharedFrameAvx2 (const float* frame, float* phases, const float* incr
         renderSharedFrameEight (frame, phases, increments, out, numSamples);
 }
 
+// Eight samples of eight lanes turned into one register per lane.
+inline void transposeEight (__m256 (&rows)[8])
+{
+    __m256 t[8], u[8];
+    for (int i = 0; i < 8; i += 2)
+    {
+        t[i] = _mm256_unpacklo_ps (rows[i], rows[i + 1]);
+        t[i + 1] = _mm256_unpackhi_ps (rows[i], rows[i + 1]);
+    }
+    for (int i = 0; i < 8; i += 4)
+    {
+        u[i] = _mm256_shuffle_ps (t[i], t[i + 2], _MM_SHUFFLE (1, 0, 1, 0));
+        u[i + 1] = _mm256_shuffle_ps (t[i], t[i + 2], _MM_SHUFFLE (3, 2, 3, 2));
+        u[i + 2] = _mm256_shuffle_ps (t[i + 1], t[i + 3], _MM_SHUFFLE (1, 0, 1, 0));
+        u[i + 3] = _mm256_shuffle_ps (t[i + 1], t[i + 3], _MM_SHUFFLE (3, 2, 3, 2));
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        rows[i] = _mm256_permute2f128_ps (u[i], u[i + 4], 0x20);
+        rows[i + 4] = _mm256_permute2f128_ps (u[i], u[i + 4], 0x31);
+    }
+}
+
+// The lanes of four oscillators weighted and summed in the SSE2 kernel's order.
+inline __m256 weightedFour (const __m256* lane, const __m256* gains)
+{
+    return _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (lane[0], gains[0]), _mm256_mul_ps (lane[1], gains[1])),
+                          _mm256_add_ps (_mm256_mul_ps (lane[2], gains[2]), _mm256_mul_ps (lane[3], gains[3])));
+}
+
+// Eight lanes, eight samples at a time: each sample takes the first four lanes' sum and then the last four's, as
+// the SSE2 kernel adds them; the samples left over go to that kernel.
+void addLanesAvx2 (const float* out, int lanes, const float* gainsL, const float* gainsR, float* left, float* right,
+                   int numSamples)
+{
+    int j = 0;
+    if (lanes > 4)
+    {
+        __m256 l[8], r[8];
+        for (int k = 0; k < 8; ++k)
+        {
+            l[k] = _mm256_set1_ps (gainsL[k]);
+            r[k] = _mm256_set1_ps (gainsR[k]);
+        }
+        for (; j + 8 <= numSamples; j += 8)
+        {
+            __m256 rows[8];
+            for (int i = 0; i < 8; ++i)
+                rows[i] = _mm256_loadu_ps (out + 8 * (j + i));
+            transposeEight (rows);
+            const __m256 sumL = _mm256_add_ps (_mm256_loadu_ps (left + j), weightedFour (rows, l));
+            const __m256 sumR = _mm256_add_ps (_mm256_loadu_ps (right + j), weightedFour (rows, r));
+            _mm256_storeu_ps (left + j, _mm256_add_ps (sumL, weightedFour (rows + 4, l + 4)));
+            _mm256_storeu_ps (right + j, _mm256_add_ps (sumR, weightedFour (rows + 4, r + 4)));
+        }
+    }
+    OscillatorLanes::sse2().addLanes (out + OscillatorLanes::stride (lanes) * j, lanes, gainsL, gainsR, left + j,
+                                      right + j, numSamples - j);
+}
+
 inline float pairInFrame (const float* frame, int32_t s0, float fs)
 {
     const float a = frame[s0];
@@ -229,7 +289,7 @@ void renderScanAvx2 (const float* table, float* phases, const float* increments,
 
 const OscillatorLanes* avx2OscillatorLanes()
 {
-    static const OscillatorLanes lanes { "AVX2", 8, renderSharedFrameAvx2, renderScanAvx2 };
+    static const OscillatorLanes lanes { "AVX2", 8, renderSharedFrameAvx2, renderScanAvx2, addLanesAvx2 };
     return &lanes;
 }
 #else

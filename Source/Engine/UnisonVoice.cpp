@@ -365,7 +365,7 @@ void UnisonVoice::renderFromSharedFrame (float* left, float* right, int numSampl
             lanes->renderSharedFrame (frame, phases, increments, used, scratch, count);
             for (int k = 0; k < used; ++k)
                 oscillators[static_cast<size_t> (first + k)].phase = phases[k];
-            OscillatorLanes::addLanes (scratch, used, gainsL, gainsR, l, r, count);
+            lanes->addLanes (scratch, used, gainsL, gainsR, l, r, count);
         }
 
         for (int i = laneOscillators; i < numVoices; ++i)

@@ -207,4 +207,37 @@ TEST (OscillatorLanes, WideKernelsGiveTheSse2ResultsBitForBit)
             expectSameLanes (narrow, wideState, lanes, n, scan ? "scan" : "shared frame");
         }
 }
+
+// The wide kernels' weighted sum of the lanes into the channels, for every lane count and for lengths that leave
+// samples over from a whole register, adds up exactly as the SSE2 kernel does.
+TEST (OscillatorLanes, WideAdditionGivesTheSse2SumsBitForBit)
+{
+    const auto* wide = OscillatorLanes::avx2();
+    if (wide == nullptr)
+        GTEST_SKIP() << "this processor has no AVX2";
+
+    for (int lanes = 1; lanes <= 8; ++lanes)
+        for (int n : { 1, 7, 13, 256 })
+        {
+            const int stride = OscillatorLanes::stride (lanes);
+            std::vector<float> out (static_cast<size_t> (stride * n));
+            for (size_t i = 0; i < out.size(); ++i)
+                out[i] = std::sin (0.37f * static_cast<float> (i)) * 3.0f;
+            float gainsL[8] = {}, gainsR[8] = {};
+            for (int k = 0; k < lanes; ++k)
+            {
+                gainsL[k] = 0.11f * static_cast<float> (k + 1);
+                gainsR[k] = 0.9f / static_cast<float> (k + 1);
+            }
+            std::vector<float> left (static_cast<size_t> (n)), right (left.size());
+            for (int j = 0; j < n; ++j)
+                left[static_cast<size_t> (j)] = right[static_cast<size_t> (n - 1 - j)] = 0.01f * static_cast<float> (j);
+            auto wideLeft = left, wideRight = right;
+
+            OscillatorLanes::sse2().addLanes (out.data(), lanes, gainsL, gainsR, left.data(), right.data(), n);
+            wide->addLanes (out.data(), lanes, gainsL, gainsR, wideLeft.data(), wideRight.data(), n);
+            ASSERT_EQ (left, wideLeft) << lanes << " lanes, " << n << " samples";
+            ASSERT_EQ (right, wideRight) << lanes << " lanes, " << n << " samples";
+        }
+}
 #endif
