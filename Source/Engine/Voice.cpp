@@ -1,6 +1,7 @@
 #include "Voice.h"
 
 #include "CycleSine.h"
+#include "NoiseSource.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -159,23 +160,12 @@ void Voice::shapeFilterInput (const SampleFactors& factors, int n)
 
     if (factors.noiseLevel > 0.0f)
     {
-        // juce::Random's own generator and float, inline: one number per sample.
         auto seed = static_cast<uint64_t> (random.getSeed());
-        const auto nextFloat = [&seed] {
-            seed = (seed * 0x5deece66dULL + 11) & 0xffffffffffffULL;
-            const auto bits = static_cast<uint32_t> (seed >> 16);
-            const float result = static_cast<float> (bits) / 4294967296.0f;
-            return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
-        };
         for (int start = 0; start < n; start += stretch)
         {
             const int count = std::min (stretch, n - start);
-            for (int i = 0; i < count; ++i)
-            {
-                const float r = 2.0f * nextFloat() - 1.0f;
-                noiseState += (r - noiseState) * factors.noiseCoefficient;
-                values[i] = noiseState;
-            }
+            seed = noise_source::white (seed, values, count);
+            noiseState = noise_source::colour (noiseState, factors.noiseCoefficient, values, count);
             addSource (values, factors.noiseLevel, fade + start, left + start, right + start, count);
         }
         random.setSeed (static_cast<juce::int64> (seed));

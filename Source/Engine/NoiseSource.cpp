@@ -1,0 +1,64 @@
+#include "NoiseSource.h"
+
+#include <limits>
+
+namespace noise_source
+{
+// juce::Random's own generator and float, inline: one number per sample, from -1 to 1. The generator runs two
+// interleaved chains, each two steps at a time: the same numbers, without every sample waiting on the last.
+uint64_t white (uint64_t seed, float* values, int count) noexcept
+{
+    constexpr uint64_t multiplier = 0x5deece66dULL, increment = 11, mask = 0xffffffffffffULL;
+    constexpr uint64_t multiplier2 = (multiplier * multiplier) & mask;
+    constexpr uint64_t increment2 = (multiplier * increment + increment) & mask;
+    const auto toValue = [] (uint64_t state) {
+        const auto bits = static_cast<uint32_t> (state >> 16);
+        const float result = static_cast<float> (bits) / 4294967296.0f;
+        return 2.0f * (result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result) - 1.0f;
+    };
+
+    uint64_t even = (seed * multiplier + increment) & mask;
+    uint64_t odd = (even * multiplier + increment) & mask;
+    int i = 0;
+    for (; i + 2 <= count; i += 2)
+    {
+        values[i] = toValue (even);
+        values[i + 1] = toValue (odd);
+        seed = odd;
+        even = (even * multiplier2 + increment2) & mask;
+        odd = (odd * multiplier2 + increment2) & mask;
+    }
+    if (i < count)
+    {
+        values[i] = toValue (even);
+        seed = even;
+    }
+    return seed;
+}
+
+// The noise colour's one-pole low-pass, state' = k state + c input with k = 1 - c, worked out four samples at a
+// time from the state before them, so the state waits on one multiply-add per four samples.
+float colour (float state, float c, float* values, int count) noexcept
+{
+    const float k = 1.0f - c, k2 = k * k, k3 = k2 * k, k4 = k2 * k2;
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const float u1 = c * values[i];
+        const float u2 = k * u1 + c * values[i + 1];
+        const float u3 = k * u2 + c * values[i + 2];
+        const float u4 = k * u3 + c * values[i + 3];
+        values[i] = k * state + u1;
+        values[i + 1] = k2 * state + u2;
+        values[i + 2] = k3 * state + u3;
+        state = k4 * state + u4;
+        values[i + 3] = state;
+    }
+    for (; i < count; ++i)
+    {
+        state = k * state + c * values[i];
+        values[i] = state;
+    }
+    return state;
+}
+} // namespace noise_source
