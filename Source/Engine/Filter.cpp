@@ -1,5 +1,7 @@
 #include "Filter.h"
 
+#include "CutoffTan.h"
+
 #include "CpuFeatures.h"
 #include "LadderTanh.h"
 
@@ -177,7 +179,7 @@ void Filter::updateResonanceTerms() noexcept
 void Filter::updateCutoffCoefficients() noexcept
 {
     const float fc = std::min (cutoff, coefficientCutoffLimit);
-    g = std::tan (fc * pi / static_cast<float> (sampleRate));
+    g = cutoff_tan::tan (fc * pi / static_cast<float> (sampleRate));
     ladderG = g / (g + 1.0f);
     cutoffCoefficientsDirty = false;
     svfCoefficientsDirty = true;
@@ -558,6 +560,13 @@ void Filter::prepareLadderInputs (const float* input, const float* cutoffs, int 
         std::fill (gains, gains + numSamples, ladderG);
         return;
     }
+#if defined(__SSE2__)
+    if (coefficientsReady)
+    {
+        ladderGains (cutoffs, gains, numSamples);
+        return;
+    }
+#endif
     for (int i = 0; i < numSamples; ++i)
     {
         setCutoff (cutoffs[i]);
@@ -565,6 +574,47 @@ void Filter::prepareLadderInputs (const float* input, const float* cutoffs, int 
         gains[i] = ladderG;
     }
 }
+
+#if defined(__SSE2__)
+// The ladder coefficient of every sample's cutoff, four at a time, and the filter left as setting each cutoff in
+// turn leaves it: each sample's coefficient depends on its own cutoff alone.
+void Filter::ladderGains (const float* cutoffs, float* gains, int numSamples) noexcept
+{
+    const auto c = [] (float value) { return _mm_set1_ps (value); };
+    const __m128 limit = c (coefficientCutoffLimit), rate = c (static_cast<float> (sampleRate));
+    int i = 0;
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        // clampCutoff, with NaN falling to the lower limit as there.
+        const __m128 clamped = _mm_min_ps (_mm_max_ps (_mm_loadu_ps (cutoffs + i), c (minCutoff)), c (maxCutoff));
+        const __m128 x = _mm_div_ps (_mm_mul_ps (_mm_min_ps (clamped, limit), c (pi)), rate);
+        const __m128 tangent = cutoff_tan::tan (x);
+        _mm_storeu_ps (gains + i, _mm_div_ps (tangent, _mm_add_ps (tangent, c (1.0f))));
+    }
+
+    bool changed = false;
+    float last = cutoff;
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const float clamped = clampCutoff (cutoffs[j]);
+        changed = changed || clamped != last;
+        last = clamped;
+    }
+    if (changed)
+    {
+        cutoff = last;
+        cutoffCoefficientsDirty = true;
+        combDelayDirty = true;
+    }
+    for (; i < numSamples; ++i)
+    {
+        const float fc = std::min (clampCutoff (cutoffs[i]), coefficientCutoffLimit);
+        const float tangent = cutoff_tan::tan (fc * pi / static_cast<float> (sampleRate));
+        gains[i] = tangent / (tangent + 1.0f);
+    }
+    ensureLadderCoefficient();
+}
+#endif
 
 // True when setCutoff would change nothing on any of these samples: the usual case once the filter
 // envelope rests, which then needs no check per sample.

@@ -97,6 +97,7 @@ private:
     void prepareLadderInputs (const float* input, const float* cutoffs, int numSamples, float* shaped,
                               float* gains) noexcept;
     bool holdsCutoff (const float* cutoffs, int numSamples) const noexcept;
+    void ladderGains (const float* cutoffs, float* gains, int numSamples) noexcept;
     void saturate (SVFState& s) const noexcept;
 
     void updateResonanceTerms() noexcept;
