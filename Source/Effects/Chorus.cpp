@@ -1,5 +1,7 @@
 #include "Chorus.h"
 
+#include "Engine/CycleSine.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -68,13 +70,17 @@ float Chorus::readDelay (const std::vector<float>& line, float delaySamples) con
     return a + (line[static_cast<size_t> (i1)] - a) * frac;
 }
 
-float Chorus::nextLfoValue()
+// The next count values of the LFO, sin (2 pi phase): the phases first, then their sines four at a time.
+void Chorus::renderLfo (float* values, int count)
 {
-    const float s = std::sin (6.2831855f * static_cast<float> (lfoPhase));
-    lfoPhase += lfoIncrement;
-    if (lfoPhase >= 1.0)
-        lfoPhase -= 1.0;
-    return s;
+    for (int i = 0; i < count; ++i)
+    {
+        values[i] = static_cast<float> (lfoPhase);
+        lfoPhase += lfoIncrement;
+        if (lfoPhase >= 1.0)
+            lfoPhase -= 1.0;
+    }
+    cycle_sine::sinesOfPhasesInPlace (values, count);
 }
 
 void Chorus::process (juce::AudioBuffer<float>& buffer)
@@ -92,13 +98,19 @@ void Chorus::process (juce::AudioBuffer<float>& buffer)
 
 void Chorus::processPhaser (float* left, float* right, int numSamples)
 {
-    for (int i = 0; i < numSamples; ++i)
+    float lfo[lfoStretch] {};
+    for (int start = 0; start < numSamples; start += lfoStretch)
     {
-        const float c = nextLfoValue() * depth * 0.99f;
-        const float xL = left[i];
-        const float xR = right[i];
-        left[i] = xL + (allStages (phaserStateL, xL, c) - xL) * mix;
-        right[i] = xR + (allStages (phaserStateR, xR, c) - xR) * mix;
+        const int count = std::min (lfoStretch, numSamples - start);
+        renderLfo (lfo, count);
+        for (int i = start; i < start + count; ++i)
+        {
+            const float c = lfo[i - start] * depth * 0.99f;
+            const float xL = left[i];
+            const float xR = right[i];
+            left[i] = xL + (allStages (phaserStateL, xL, c) - xL) * mix;
+            right[i] = xR + (allStages (phaserStateR, xR, c) - xR) * mix;
+        }
     }
 }
 
@@ -108,9 +120,12 @@ void Chorus::processDelay (float* left, float* right, int numSamples)
     const float swing = depth * base;
     const float rateF = static_cast<float> (sampleRate);
 
+    float lfo[lfoStretch] {};
     for (int i = 0; i < numSamples; ++i)
     {
-        const float s = nextLfoValue();
+        if (i % lfoStretch == 0)
+            renderLfo (lfo, std::min (lfoStretch, numSamples - i));
+        const float s = lfo[i % lfoStretch];
         const float dL = limitDelay ((base + swing * s) * rateF * 0.001f);
         const float dR = limitDelay ((base - swing * s) * rateF * 0.001f);
         const float delayedL = readDelay (bufferL, dL);

@@ -42,7 +42,8 @@ public:
 
 private:
     void updateLFORate();
-    float nextLfoValue();
+    static constexpr int lfoStretch = 64; // a multiple of four: the sines are worked out four at a time
+    void renderLfo (float* values, int count);
     void processDelay (float* left, float* right, int numSamples);
     void processPhaser (float* left, float* right, int numSamples);
 
