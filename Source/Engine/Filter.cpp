@@ -254,15 +254,18 @@ float Filter::applyLadder (float x) noexcept
 {
     // Only the input is unbounded: each stage moves a fraction below 1 of the way to a tanh, so it stays
     // within -1..1 and needs no clamps.
-    float u = ladder_tanh::tanhOfBounded (ladder_tanh::tanh ((x - ladderFeedback * ladder[3]) * 0.9f));
+    // (x - feedback s3) 0.9 as 0.9 x - 0.9 feedback s3, and s + g (u - s) as (1 - g) s + g u: the state waits on
+    // one product and one sum instead of three steps.
+    const float h = 1.0f - ladderG;
+    float u = ladder_tanh::tanhOfBounded (ladder_tanh::tanh (x * 0.9f - (ladderFeedback * 0.9f) * ladder[3]));
 
     for (size_t i = 0; i < 3; ++i)
     {
-        ladder[i] = ladder[i] + ladderG * (u - ladder[i]);
+        ladder[i] = h * ladder[i] + ladderG * u;
         u = ladder_tanh::tanhOfBounded (ladder[i]);
     }
 
-    ladder[3] = ladder[3] + ladderG * (u - ladder[3]);
+    ladder[3] = h * ladder[3] + ladderG * u;
     return ladder[3] * ladderOutputGain;
 }
 
@@ -392,28 +395,29 @@ void stepLadderLanes (LadderLaneBlock& lanes, int numSamples) noexcept
     {
         for (int s = 0; s < 4; ++s)
             stage[s][r] = _mm_load_ps (lanes.stage[s] + 4 * r);
-        feedback[r] = _mm_load_ps (lanes.feedback + 4 * r);
+        feedback[r] = _mm_mul_ps (_mm_load_ps (lanes.feedback + 4 * r), _mm_set1_ps (0.9f));
         outputGain[r] = _mm_load_ps (lanes.outputGain + 4 * r);
     }
 
     for (int i = 0; i < numSamples; ++i)
     {
-        __m128 u[registers], g[registers];
+        __m128 u[registers], g[registers], h[registers];
         for (int r = 0; r < registers; ++r)
         {
             g[r] = _mm_load_ps (lanes.gain[i] + 4 * r);
-            const __m128 fed = _mm_sub_ps (_mm_load_ps (lanes.input[i] + 4 * r), _mm_mul_ps (feedback[r], stage[3][r]));
-            u[r] = ladder_tanh::tanhOfBounded (tanh (_mm_mul_ps (fed, _mm_set1_ps (0.9f))));
+            h[r] = _mm_sub_ps (_mm_set1_ps (1.0f), g[r]);
+            const __m128 input = _mm_mul_ps (_mm_load_ps (lanes.input[i] + 4 * r), _mm_set1_ps (0.9f));
+            u[r] = ladder_tanh::tanhOfBounded (tanh (_mm_sub_ps (input, _mm_mul_ps (feedback[r], stage[3][r]))));
         }
         for (int s = 0; s < 3; ++s)
             for (int r = 0; r < registers; ++r)
             {
-                stage[s][r] = _mm_add_ps (stage[s][r], _mm_mul_ps (g[r], _mm_sub_ps (u[r], stage[s][r])));
+                stage[s][r] = _mm_add_ps (_mm_mul_ps (h[r], stage[s][r]), _mm_mul_ps (g[r], u[r]));
                 u[r] = ladder_tanh::tanhOfBounded (stage[s][r]);
             }
         for (int r = 0; r < registers; ++r)
         {
-            stage[3][r] = _mm_add_ps (stage[3][r], _mm_mul_ps (g[r], _mm_sub_ps (u[r], stage[3][r])));
+            stage[3][r] = _mm_add_ps (_mm_mul_ps (h[r], stage[3][r]), _mm_mul_ps (g[r], u[r]));
             _mm_store_ps (lanes.input[i] + 4 * r, _mm_mul_ps (stage[3][r], outputGain[r]));
         }
     }

@@ -18,10 +18,11 @@ inline __m256 tanhOfBounded (__m256 x) noexcept
     const __m256 z = _mm256_mul_ps (x, x);
     const __m256 z2 = _mm256_mul_ps (z, z);
     const auto line = [&z] (float a, float b) { return _mm256_add_ps (_mm256_set1_ps (a), _mm256_mul_ps (z, _mm256_set1_ps (b))); };
-    const __m256 p = _mm256_add_ps (line (1.0f, p1), _mm256_mul_ps (z2, _mm256_add_ps (line (p2, p3), _mm256_mul_ps (z2, c (p4)))));
+    const __m256 xp = _mm256_add_ps (_mm256_mul_ps (x, line (1.0f, p1)),
+                                     _mm256_mul_ps (_mm256_mul_ps (x, z2), _mm256_add_ps (line (p2, p3), _mm256_mul_ps (z2, c (p4)))));
     const __m256 q = _mm256_add_ps (line (1.0f, q1), _mm256_mul_ps (z2, _mm256_add_ps (line (q2, q3), _mm256_mul_ps (z2, c (q4)))));
 
-    return _mm256_div_ps (_mm256_mul_ps (x, p), q);
+    return _mm256_div_ps (xp, q);
 }
 
 inline __m256 tanh (__m256 x) noexcept
@@ -40,28 +41,29 @@ void stepLadderLanes (LadderLaneBlock& lanes, int numSamples) noexcept
     {
         for (int s = 0; s < 4; ++s)
             stage[s][r] = _mm256_load_ps (lanes.stage[s] + 8 * r);
-        feedback[r] = _mm256_load_ps (lanes.feedback + 8 * r);
+        feedback[r] = _mm256_mul_ps (_mm256_load_ps (lanes.feedback + 8 * r), _mm256_set1_ps (0.9f));
         outputGain[r] = _mm256_load_ps (lanes.outputGain + 8 * r);
     }
 
     for (int i = 0; i < numSamples; ++i)
     {
-        __m256 u[registers], g[registers];
+        __m256 u[registers], g[registers], h[registers];
         for (int r = 0; r < registers; ++r)
         {
             g[r] = _mm256_load_ps (lanes.gain[i] + 8 * r);
-            const __m256 fed = _mm256_sub_ps (_mm256_load_ps (lanes.input[i] + 8 * r), _mm256_mul_ps (feedback[r], stage[3][r]));
-            u[r] = tanhOfBounded (tanh (_mm256_mul_ps (fed, _mm256_set1_ps (0.9f))));
+            h[r] = _mm256_sub_ps (_mm256_set1_ps (1.0f), g[r]);
+            const __m256 input = _mm256_mul_ps (_mm256_load_ps (lanes.input[i] + 8 * r), _mm256_set1_ps (0.9f));
+            u[r] = tanhOfBounded (tanh (_mm256_sub_ps (input, _mm256_mul_ps (feedback[r], stage[3][r]))));
         }
         for (int s = 0; s < 3; ++s)
             for (int r = 0; r < registers; ++r)
             {
-                stage[s][r] = _mm256_add_ps (stage[s][r], _mm256_mul_ps (g[r], _mm256_sub_ps (u[r], stage[s][r])));
+                stage[s][r] = _mm256_add_ps (_mm256_mul_ps (h[r], stage[s][r]), _mm256_mul_ps (g[r], u[r]));
                 u[r] = tanhOfBounded (stage[s][r]);
             }
         for (int r = 0; r < registers; ++r)
         {
-            stage[3][r] = _mm256_add_ps (stage[3][r], _mm256_mul_ps (g[r], _mm256_sub_ps (u[r], stage[3][r])));
+            stage[3][r] = _mm256_add_ps (_mm256_mul_ps (h[r], stage[3][r]), _mm256_mul_ps (g[r], u[r]));
             _mm256_store_ps (lanes.input[i] + 8 * r, _mm256_mul_ps (stage[3][r], outputGain[r]));
         }
     }

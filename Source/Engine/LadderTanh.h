@@ -23,12 +23,13 @@ constexpr float q1 = 4.671303332e-01f, q2 = 2.587107196e-02f, q3 = 3.283093392e-
 // result of `tanh` are such inputs.
 inline float tanhOfBounded (float x) noexcept
 {
-    // Two short halves instead of one long chain: the ladder waits on every result.
+    // Short halves instead of one long chain: the ladder waits on every result. x P is taken as
+    // x (1 + z p1) + x z2 (...), so the products of x do not wait on the polynomial.
     const float z = x * x;
     const float z2 = z * z;
-    const float p = (1.0f + z * p1) + z2 * ((p2 + z * p3) + z2 * p4);
+    const float xp = x * (1.0f + z * p1) + (x * z2) * ((p2 + z * p3) + z2 * p4);
     const float q = (1.0f + z * q1) + z2 * ((q2 + z * q3) + z2 * q4);
-    return x * p / q;
+    return xp / q;
 }
 
 // The clamps are written as the vector max and min compare, so a NaN comes out the same in both forms.
@@ -49,9 +50,10 @@ inline __attribute__ ((always_inline)) __m128 tanhOfBounded (__m128 x) noexcept
     const __m128 z = _mm_mul_ps (x, x);
     const __m128 z2 = _mm_mul_ps (z, z);
     const auto line = [&z] (float a, float b) { return _mm_add_ps (_mm_set1_ps (a), _mm_mul_ps (z, _mm_set1_ps (b))); };
-    const __m128 p = _mm_add_ps (line (1.0f, p1), _mm_mul_ps (z2, _mm_add_ps (line (p2, p3), _mm_mul_ps (z2, c (p4)))));
+    const __m128 xp = _mm_add_ps (_mm_mul_ps (x, line (1.0f, p1)),
+                                  _mm_mul_ps (_mm_mul_ps (x, z2), _mm_add_ps (line (p2, p3), _mm_mul_ps (z2, c (p4)))));
     const __m128 q = _mm_add_ps (line (1.0f, q1), _mm_mul_ps (z2, _mm_add_ps (line (q2, q3), _mm_mul_ps (z2, c (q4)))));
-    return _mm_div_ps (_mm_mul_ps (x, p), q);
+    return _mm_div_ps (xp, q);
 }
 
 inline __attribute__ ((always_inline)) __m128 tanh (__m128 x) noexcept
