@@ -1,6 +1,11 @@
 #include "EnvelopeGenerator.h"
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 
@@ -190,7 +195,7 @@ float EnvelopeGenerator::advance (int numSamples)
 
 void EnvelopeGenerator::render (float* out, int numSamples)
 {
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
     {
         // At rest every further call gives the same value.
         if (stage == Stage::Idle || stage == Stage::Sustain)
@@ -198,6 +203,61 @@ void EnvelopeGenerator::render (float* out, int numSamples)
             std::fill (out + i, out + numSamples, getNextSample());
             return;
         }
-        out[i] = getNextSample();
+        const int ramp = std::min (samplesBeforeStageEnds(), numSamples - i);
+        if (ramp >= 4)
+        {
+            renderRamp (out + i, ramp);
+            i += ramp;
+            continue;
+        }
+        out[i++] = getNextSample();
     }
+}
+
+// Calls of the current stage's next function that leave the stage where it is.
+int EnvelopeGenerator::samplesBeforeStageEnds() const
+{
+    const auto left = [this] (int32_t end) { return std::max (0, end - counter - 1); };
+    switch (stage)
+    {
+        case Stage::Attack: return left (attackEnd);
+        case Stage::Decay: return left (decayEnd);
+        case Stage::Release: return left (releaseEnd);
+        default: return 0;
+    }
+}
+
+// `count` calls of the attack, decay or release function inside the stage, four samples at a time with each
+// sample's own operations: t from the counter, the curve, the level.
+void EnvelopeGenerator::renderRamp (float* out, int count)
+{
+    const float length = stage == Stage::Attack ? attackSamples : stage == Stage::Decay ? decaySamples : releaseSamples;
+    const float sustainLevel = sustain * velocityScale;
+    int i = 0;
+#if defined(__SSE2__)
+    if (length > 0.0f)
+    {
+        const __m128 lengths = _mm_set1_ps (length), zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
+        for (; i + 4 <= count; i += 4)
+        {
+            const __m128i counters = _mm_add_epi32 (_mm_set1_epi32 (counter + i), _mm_setr_epi32 (0, 1, 2, 3));
+            const __m128 fraction = _mm_div_ps (_mm_cvtepi32_ps (counters), lengths);
+            const __m128 t = _mm_min_ps (_mm_max_ps (stage == Stage::Attack ? fraction : _mm_sub_ps (one, fraction), zero), one);
+            const __m128 shaped = curve == CurveType::Log ? _mm_sqrt_ps (t) : curve == CurveType::Exp ? _mm_mul_ps (t, t) : t;
+            __m128 value;
+            if (stage == Stage::Attack)
+                value = _mm_mul_ps (shaped, _mm_set1_ps (velocityScale));
+            else if (stage == Stage::Decay)
+                value = _mm_add_ps (_mm_set1_ps (sustainLevel), _mm_mul_ps (_mm_set1_ps (velocityScale - sustainLevel), shaped));
+            else
+                value = _mm_mul_ps (_mm_set1_ps (releaseLevel), shaped);
+            _mm_storeu_ps (out + i, value);
+        }
+        counter += i;
+        if (i > 0)
+            level = out[i - 1];
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = getNextSample();
 }

@@ -59,6 +59,8 @@ private:
     float nextHold();
     float nextDecay();
     float nextRelease();
+    int samplesBeforeStageEnds() const;
+    void renderRamp (float* out, int count);
 
     // True once the counter has reached or passed the stage's length: lengths change every block, and a stage
     // shortened below its counter must still end.

@@ -9,7 +9,8 @@
 namespace
 {
 // advance (n) and render (n) must leave the envelope exactly where n getNextSample calls leave it,
-// through every stage, the loop and the release; render must also give every one of their values.
+// through every stage, the loop and the release, with stage lengths changed between blocks as modulation
+// changes them; render must also give every one of their values.
 TEST (EnvelopeAdvance, MatchesSampleBySampleCallsExactly)
 {
     std::mt19937 rng (5);
@@ -41,6 +42,16 @@ TEST (EnvelopeAdvance, MatchesSampleBySampleCallsExactly)
             if (block == 30)
                 for (auto* e : { &stepped, &advanced, &rendered })
                     e->noteOff();
+            if (block % 7 == 3)
+            {
+                const float a = 0.02f * unit (rng), d = 0.05f * unit (rng), r = 0.03f * unit (rng);
+                for (auto* e : { &stepped, &advanced, &rendered })
+                {
+                    e->setAttack (a);
+                    e->setDecay (d);
+                    e->setRelease (r);
+                }
+            }
             const int n = static_cast<int> (rng() % 300);
             std::vector<float> expected (static_cast<size_t> (std::max (n, 1)));
             for (auto& value : expected)
