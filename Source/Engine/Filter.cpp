@@ -580,9 +580,10 @@ void Filter::prepareLadderInputs (const float* input, const float* cutoffs, int 
 }
 
 #if defined(__SSE2__)
-// The ladder coefficient of every sample's cutoff, four at a time, and the filter left as setting each cutoff in
-// turn leaves it: each sample's coefficient depends on its own cutoff alone.
-void Filter::ladderGains (const float* cutoffs, float* gains, int numSamples) noexcept
+// Each sample's tangent g for its cutoff, four at a time with the scalar derivation's operations, and the filter's
+// cutoff left as setting each cutoff in turn leaves it (its coefficients then follow on the next ensure call): each
+// sample's coefficients depend on its own cutoff alone. Needs the coefficients to have been set up once.
+void Filter::cutoffTangents (const float* cutoffs, float* tangents, int numSamples) noexcept
 {
     const auto c = [] (float value) { return _mm_set1_ps (value); };
     const __m128 limit = c (coefficientCutoffLimit), rate = c (static_cast<float> (sampleRate));
@@ -592,8 +593,12 @@ void Filter::ladderGains (const float* cutoffs, float* gains, int numSamples) no
         // clampCutoff, with NaN falling to the lower limit as there.
         const __m128 clamped = _mm_min_ps (_mm_max_ps (_mm_loadu_ps (cutoffs + i), c (minCutoff)), c (maxCutoff));
         const __m128 x = _mm_div_ps (_mm_mul_ps (_mm_min_ps (clamped, limit), c (pi)), rate);
-        const __m128 tangent = cutoff_tan::tan (x);
-        _mm_storeu_ps (gains + i, _mm_div_ps (tangent, _mm_add_ps (tangent, c (1.0f))));
+        _mm_storeu_ps (tangents + i, cutoff_tan::tan (x));
+    }
+    for (; i < numSamples; ++i)
+    {
+        const float fc = std::min (clampCutoff (cutoffs[i]), coefficientCutoffLimit);
+        tangents[i] = cutoff_tan::tan (fc * pi / static_cast<float> (sampleRate));
     }
 
     bool changed = false;
@@ -610,13 +615,31 @@ void Filter::ladderGains (const float* cutoffs, float* gains, int numSamples) no
         cutoffCoefficientsDirty = true;
         combDelayDirty = true;
     }
-    for (; i < numSamples; ++i)
-    {
-        const float fc = std::min (clampCutoff (cutoffs[i]), coefficientCutoffLimit);
-        const float tangent = cutoff_tan::tan (fc * pi / static_cast<float> (sampleRate));
-        gains[i] = tangent / (tangent + 1.0f);
-    }
+}
+
+void Filter::ladderGains (const float* cutoffs, float* gains, int numSamples) noexcept
+{
+    cutoffTangents (cutoffs, gains, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        gains[i] = gains[i] / (gains[i] + 1.0f);
     ensureLadderCoefficient();
+}
+
+// The state-variable coefficients of each sample's cutoff (at most one lane pass), sample i's at i x stride.
+void Filter::svfCoefficients (const float* cutoffs, float* a1, float* a2, float* a3, int stride, int numSamples) noexcept
+{
+    float tangents[laneChunk];
+    cutoffTangents (cutoffs, tangents, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float g1 = tangents[i];
+        const float c1 = 1.0f / (1.0f + g1 * (g1 + k));
+        const float c2 = g1 * c1;
+        a1[i * stride] = c1;
+        a2[i * stride] = c2;
+        a3[i * stride] = g1 * c2;
+    }
+    ensureCutoffCoefficients();
 }
 #endif
 
@@ -833,6 +856,12 @@ void Filter::processLowpassLanes (Filter* const* filters, float* const* buffers,
                     lanes.a3[i][k] = lanes.a3[i][k - 1];
                 }
                 f.takeCutoffStateFrom (*filters[k - 1]);
+                continue;
+            }
+            if (f.coefficientsReady)
+            {
+                f.svfCoefficients (cutoffs[k] + start, &lanes.a1[0][k], &lanes.a2[0][k], &lanes.a3[0][k],
+                                   LowpassLaneBlock::width, n);
                 continue;
             }
             for (int i = 0; i < n; ++i)

@@ -97,7 +97,9 @@ private:
     void prepareLadderInputs (const float* input, const float* cutoffs, int numSamples, float* shaped,
                               float* gains) noexcept;
     bool holdsCutoff (const float* cutoffs, int numSamples) const noexcept;
+    void cutoffTangents (const float* cutoffs, float* tangents, int numSamples) noexcept;
     void ladderGains (const float* cutoffs, float* gains, int numSamples) noexcept;
+    void svfCoefficients (const float* cutoffs, float* a1, float* a2, float* a3, int stride, int numSamples) noexcept;
     void saturate (SVFState& s) const noexcept;
 
     void updateResonanceTerms() noexcept;
