@@ -162,11 +162,11 @@ inline float advanceScan (float scan, float scanIncrement)
     return scan >= 1.0f ? scan - static_cast<float> (static_cast<int> (scan)) : scan;
 }
 
-void renderScanSse2 (const float* table, float* phases, const float* increments, float* scanPositions, float scanStep,
-                     int, float* out, int numSamples)
+void renderScanSse2 (const float* table, float* phases, const float* increments, float* scanPositions,
+                     const float* scanSteps, int, float* out, int numSamples)
 {
     const __m128 step = _mm_loadu_ps (increments);
-    const __m128 scanIncrement = _mm_set1_ps (scanStep);
+    const __m128 scanIncrement = _mm_loadu_ps (scanSteps);
     __m128 p = _mm_loadu_ps (phases);
     __m128 scan = _mm_loadu_ps (scanPositions);
 
@@ -375,13 +375,12 @@ void OscillatorLanes::addLanesAsOscillators (const float* sums, int laneStride, 
                                              float* left, float* right, int numSamples)
 {
     const auto addAlone = [&] (int k, int from) {
-        const float level = gains.level[k], gainL = gains.left[k], gainR = gains.right[k], drift = gains.drift[k];
-        for (int j = from; j < numSamples; ++j)
-        {
-            const float out = sums[laneStride * j + k] * 0.25f * level;
-            left[j] += gainL * out * drift;
-            right[j] += gainR * out * drift;
-        }
+        Gains lane {};
+        lane.level[0] = gains.level[k];
+        lane.left[0] = gains.left[k];
+        lane.right[0] = gains.right[k];
+        lane.drift[0] = gains.drift[k];
+        addLaneAsOscillator (sums + laneStride * from + k, laneStride, lane, left + from, right + from, numSamples - from);
     };
     if (laneStride == 1)
     {
@@ -424,6 +423,18 @@ void OscillatorLanes::addLanesAsOscillators (const float* sums, int laneStride, 
         addAlone (k, whole);
 }
 
+void OscillatorLanes::addLaneAsOscillator (const float* sums, int laneStride, const Gains& gains, float* left,
+                                           float* right, int numSamples)
+{
+    const float level = gains.level[0], gainL = gains.left[0], gainR = gains.right[0], drift = gains.drift[0];
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const float out = sums[laneStride * j] * 0.25f * level;
+        left[j] += gainL * out * drift;
+        right[j] += gainR * out * drift;
+    }
+}
+
 void OscillatorLanes::addOneLane (const float* __restrict mono, float gainL, float gainR, float* __restrict left,
                                   float* __restrict right, int numSamples)
 {
@@ -444,6 +455,7 @@ float OscillatorLanes::renderOneOscillator (const float*, float phase, float, fl
 float OscillatorLanes::renderOneScanning (const float*, float phase, float, float&, float, float*, int) { return phase; }
 void OscillatorLanes::addOneLane (const float*, float, float, float*, float*, int) {}
 void OscillatorLanes::addLanesAsOscillators (const float*, int, int, const Gains&, float*, float*, int) {}
+void OscillatorLanes::addLaneAsOscillator (const float*, int, const Gains&, float*, float*, int) {}
 
 const OscillatorLanes& OscillatorLanes::sse2()
 {

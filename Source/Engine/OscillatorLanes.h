@@ -23,10 +23,10 @@ struct OscillatorLanes
     using SharedFrameKernel = void (*) (const float* frame, float* phases, const float* increments, int lanes,
                                         float* out, int numSamples);
 
-    // Oscillators scanning a whole table: every output sample each lane moves its scan position by scanStep and
-    // mixes the two frames around it, as a Scan-mode oscillator does.
+    // Oscillators scanning a whole table: every output sample each lane moves its scan position by its scan step
+    // and mixes the two frames around it, as a Scan-mode oscillator does.
     using ScanKernel = void (*) (const float* table, float* phases, const float* increments, float* scanPositions,
-                                 float scanStep, int lanes, float* out, int numSamples);
+                                 const float* scanSteps, int lanes, float* out, int numSamples);
 
     // left[j] and right[j] += the lanes of out (as a kernel wrote them) weighted by each lane's gains. Lanes past
     // `lanes` up to the stride must have gains of 0.
@@ -61,6 +61,10 @@ struct OscillatorLanes
     // bit for bit that of the oscillators rendering alone.
     static void addLanesAsOscillators (const float* sums, int laneStride, int lanes, const Gains& gains, float* left,
                                        float* right, int numSamples);
+
+    // The same for one lane, sums[laneStride * j], with gains' first lane.
+    static void addLaneAsOscillator (const float* sums, int laneStride, const Gains& gains, float* left, float* right,
+                                     int numSamples);
 
     static const OscillatorLanes& sse2();
     // Null where the build or the processor lacks AVX2.

@@ -228,14 +228,14 @@ inline __m256 readScanWrapping (const float* table, __m256i offsets, __m256i ind
 
 // Four scanning oscillators. Each lane's phase runs in both halves of the register: the low half reads the frame
 // below the scan position and the high half the one above, so one eight-lane read serves both frames.
-void renderScanFour (const float* table, float* phases, const float* increments, float* scanPositions, float scanStep,
-                     float* out, int stride, int numSamples)
+void renderScanFour (const float* table, float* phases, const float* increments, float* scanPositions,
+                     const float* scanSteps, float* out, int stride, int numSamples)
 {
     const __m128 one = _mm_set1_ps (1.0f);
     const __m128 lowPhases = inSamples4 (phases);
     const __m128 lowIncrements = inSamples4 (increments);
     const __m256 step = _mm256_set_m128 (lowIncrements, lowIncrements);
-    const __m128 scanIncrement = _mm_set1_ps (scanStep);
+    const __m128 scanIncrement = _mm_loadu_ps (scanSteps);
     const __m128i frameMask = _mm_set1_epi32 (numFrames - 1);
     const __m256i lastSample = _mm256_set1_epi32 (frameSize - 1);
     __m256 p = _mm256_set_m128 (lowPhases, lowPhases);
@@ -274,16 +274,16 @@ void renderScanFour (const float* table, float* phases, const float* increments,
     _mm_storeu_ps (scanPositions, scan);
 }
 
-void renderScanAvx2 (const float* table, float* phases, const float* increments, float* scanPositions, float scanStep,
-                     int lanes, float* out, int numSamples)
+void renderScanAvx2 (const float* table, float* phases, const float* increments, float* scanPositions,
+                     const float* scanSteps, int lanes, float* out, int numSamples)
 {
     if (lanes <= 4)
     {
-        renderScanFour (table, phases, increments, scanPositions, scanStep, out, 4, numSamples);
+        renderScanFour (table, phases, increments, scanPositions, scanSteps, out, 4, numSamples);
         return;
     }
-    renderScanFour (table, phases, increments, scanPositions, scanStep, out, 8, numSamples);
-    renderScanFour (table, phases + 4, increments + 4, scanPositions + 4, scanStep, out + 4, 8, numSamples);
+    renderScanFour (table, phases, increments, scanPositions, scanSteps, out, 8, numSamples);
+    renderScanFour (table, phases + 4, increments + 4, scanPositions + 4, scanSteps + 4, out + 4, 8, numSamples);
 }
 } // namespace
 

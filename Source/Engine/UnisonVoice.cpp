@@ -183,7 +183,13 @@ void UnisonVoice::process (float* left, float* right, int numSamples)
 {
     if (numSamples <= 0)
         return;
+    const auto gains = startBlock (left, right, numSamples);
+    render (left, right, numSamples, gains.data());
+}
 
+// Clears the outputs and moves each oscillator's drift on by the block: its pitch and its gain for the block.
+std::array<float, UnisonVoice::maxVoices> UnisonVoice::startBlock (float* left, float* right, int numSamples)
+{
     std::fill (left, left + numSamples, 0.0f);
     std::fill (right, right + numSamples, 0.0f);
 
@@ -203,25 +209,116 @@ void UnisonVoice::process (float* left, float* right, int numSamples)
             oscillators[k].setFrequency (std::exp2 (drift.pitchDepthCents * s / 1200.0f) * voiceFrequencies[k]);
         gains[k] = (1.0f + s * drift.ampDepth) * norm;
     }
+    return gains;
+}
 
+void UnisonVoice::render (float* left, float* right, int numSamples, const float* gains)
+{
     if (oscillators[0].tableData == nullptr)
         return; // silence; like a lone oscillator without a table, no phase moves
 
     if (usesScanLanes())
     {
-        renderScanLanes (left, right, numSamples, gains.data());
+        renderScanLanes (left, right, numSamples, gains);
         return;
     }
 
     if (usesSharedFrame (numSamples))
     {
         buildSharedFrame (numSamples);
-        renderFromSharedFrame (left, right, numSamples, gains.data());
+        renderFromSharedFrame (left, right, numSamples, gains);
         return;
     }
 
     for (int i = 0; i < numVoices; ++i)
         oscillators[static_cast<size_t> (i)].processAdding (left, right, numSamples, gains[static_cast<size_t> (i)]);
+}
+
+void UnisonVoice::processAll (const Target* targets, int count, int numSamples)
+{
+    if (numSamples <= 0)
+        return;
+
+    std::array<Target, 4> group {};
+    std::array<std::array<float, maxVoices>, 4> groupGains {};
+    int grouped = 0;
+    const auto flush = [&] {
+        renderScanningTogether (group.data(), groupGains.data(), grouped, numSamples);
+        grouped = 0;
+    };
+
+    for (int t = 0; t < count; ++t)
+    {
+        const auto& target = targets[t];
+        auto& stack = *target.stack;
+        const auto gains = stack.startBlock (target.left, target.right, numSamples);
+        if (! stack.scansAlone())
+        {
+            stack.render (target.left, target.right, numSamples, gains.data());
+            continue;
+        }
+        if (grouped > 0 && ! stack.scansLike (*group[0].stack))
+            flush();
+        group[static_cast<size_t> (grouped)] = target;
+        groupGains[static_cast<size_t> (grouped++)] = gains;
+        if (grouped == 4)
+            flush();
+    }
+    if (grouped > 0)
+        flush();
+}
+
+bool UnisonVoice::scansAlone() const
+{
+    return numVoices == 1 && oscillators[0].tableData != nullptr && usesScanLanes() && lanes != nullptr;
+}
+
+bool UnisonVoice::scansLike (const UnisonVoice& other) const
+{
+    return oscillators[0].tableData == other.oscillators[0].tableData && lanes == other.lanes;
+}
+
+// Lone scanning oscillators of several stacks in the lanes of one stack; each lane is added into its own stack's
+// outputs with a lone oscillator's arithmetic.
+void UnisonVoice::renderScanningTogether (const Target* targets, const std::array<float, maxVoices>* gains,
+                                          int count, int numSamples)
+{
+    auto& first = *targets[0].stack;
+    if (count == 1)
+    {
+        first.render (targets[0].left, targets[0].right, numSamples, gains[0].data());
+        return;
+    }
+
+    const float* table = first.oscillators[0].tableData;
+    float* scratch = first.laneScratch.data();
+    alignas (32) float scanSteps[maxVoices] = {};
+    for (int k = 0; k < count; ++k)
+        scanSteps[k] = targets[k].stack->oscillators[0].scanIncrement();
+    for (int offset = 0; offset < numSamples; offset += first.scratchCapacity)
+    {
+        const int samples = std::min (first.scratchCapacity, numSamples - offset);
+        alignas (32) float phases[maxVoices] = {}, increments[maxVoices] = {}, scanPositions[maxVoices] = {};
+        for (int k = 0; k < count; ++k)
+        {
+            const auto& osc = targets[k].stack->oscillators[0];
+            phases[k] = osc.phase;
+            increments[k] = incrementWithinCycle (osc.phaseIncrement);
+            scanPositions[k] = osc.scanPosition;
+        }
+
+        first.lanes->renderScan (table, phases, increments, scanPositions, scanSteps, count, scratch, samples);
+        for (int k = 0; k < count; ++k)
+        {
+            auto& stack = *targets[k].stack;
+            auto& osc = stack.oscillators[0];
+            osc.phase = phases[k];
+            osc.scanPosition = scanPositions[k];
+            const auto laneGains = stack.oscillatorGains (0, 1, gains[k].data());
+            OscillatorLanes::addLaneAsOscillator (scratch + k, OscillatorLanes::stride (count), laneGains,
+                                                  targets[k].left + offset, targets[k].right + offset, samples);
+        }
+    }
 }
 
 bool UnisonVoice::usesSharedFrame (int numSamples) const
@@ -386,6 +483,8 @@ void UnisonVoice::renderScanLanes (float* left, float* right, int numSamples, co
 {
     const float* table = oscillators[0].tableData;
     const float scanStep = oscillators[0].scanIncrement();
+    alignas (32) float scanSteps[maxVoices];
+    std::fill (std::begin (scanSteps), std::end (scanSteps), scanStep); // the oscillators of a stack share it
     float* scratch = laneScratch.data();
     const int laneWidth = lanes->width;
 
@@ -414,7 +513,7 @@ void UnisonVoice::renderScanLanes (float* left, float* right, int numSamples, co
                 scanPositions[k] = osc.scanPosition;
             }
 
-            lanes->renderScan (table, phases, increments, scanPositions, scanStep, used, scratch, count);
+            lanes->renderScan (table, phases, increments, scanPositions, scanSteps, used, scratch, count);
             for (int k = 0; k < used; ++k)
             {
                 auto& osc = oscillators[static_cast<size_t> (first + k)];

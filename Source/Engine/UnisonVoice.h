@@ -49,10 +49,30 @@ public:
     // Overwrites numSamples samples of both outputs with the active oscillators' sum.
     void process (float* left, float* right, int numSamples);
 
+    // One stack's outputs, for processing many stacks together.
+    struct Target
+    {
+        UnisonVoice* stack;
+        float* left;
+        float* right;
+    };
+
+    // process() for each target. Stacks that are one scanning oscillator (a voice's lone Scan oscillator) on the
+    // same table at the same scan rate share the lane kernels four at a time, as the oscillators of one stack do;
+    // each gets exactly what process() would have given it.
+    static void processAll (const Target* targets, int count, int numSamples);
+
     // The lane kernels used; the widest this processor runs unless set otherwise (tests compare the sets).
     void useLanes (const OscillatorLanes& kernels) { lanes = &kernels; }
 
 private:
+    std::array<float, maxVoices> startBlock (float* left, float* right, int numSamples);
+    void render (float* left, float* right, int numSamples, const float* gains);
+    bool scansAlone() const;
+    bool scansLike (const UnisonVoice& other) const;
+    static void renderScanningTogether (const Target* targets, const std::array<float, maxVoices>* gains, int count,
+                                        int numSamples);
+
     void applySpreadFrequencies();
     void applySpreadPans();
     void updateSpreadRatios();

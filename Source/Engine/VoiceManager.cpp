@@ -406,14 +406,18 @@ void VoiceManager::renderChunk (float* left, float* right, int numSamples)
     std::array<Voice*, numVoices> rendering {};
     std::array<Voice::SampleFactors, numVoices> factors {};
     size_t count = 0;
+    std::array<float, numVoices> oscMixes {};
     for (auto& voice : voices)
     {
         if (! voice.active)
             continue;
-        factors[count] = setUpVoiceBlock (voice, numSamples);
-        voice.prepareSamples (factors[count], numSamples);
+        factors[count] = setUpVoiceBlock (voice, numSamples, oscMixes[count]);
         rendering[count++] = &voice;
     }
+
+    renderOscillators (rendering.data(), oscMixes.data(), count, numSamples);
+    for (size_t k = 0; k < count; ++k)
+        rendering[k]->prepareSamples (factors[k], numSamples);
 
     runFilters (rendering.data(), count, numSamples);
 
@@ -477,7 +481,7 @@ void VoiceManager::finishVoiceBlock (Voice& voice)
     }
 }
 
-Voice::SampleFactors VoiceManager::setUpVoiceBlock (Voice& voice, int n)
+Voice::SampleFactors VoiceManager::setUpVoiceBlock (Voice& voice, int n, float& oscMix)
 {
     const auto& s = params;
     const auto rate = static_cast<float> (sampleRate);
@@ -572,7 +576,7 @@ Voice::SampleFactors VoiceManager::setUpVoiceBlock (Voice& voice, int n)
         filter->setDrive (drive);
     }
 
-    renderOscillators (voice, n, juce::jlimit (0.0f, 1.0f, s.oscMix + sums.mix));
+    oscMix = juce::jlimit (0.0f, 1.0f, s.oscMix + sums.mix);
 
     Voice::SampleFactors factors;
     factors.gain = 1.0f + dest (voice, ModDest::Amp);
@@ -592,15 +596,40 @@ Voice::SampleFactors VoiceManager::setUpVoiceBlock (Voice& voice, int n)
     return factors;
 }
 
-void VoiceManager::renderOscillators (Voice& voice, int n, float mix) const
+bool VoiceManager::rendersOsc2 (float mix) const
+{
+    return mix > 0.001f || params.filterRoute == static_cast<int> (FilterRoute::Osc2);
+}
+
+// Every voice's oscillators in one pass: the first oscillators, then the second ones, so that voices whose
+// oscillator is a lone scanning one stand next to each other and share lanes.
+void VoiceManager::renderOscillators (Voice* const* rendering, const float* mixes, size_t count, int n) const
+{
+    std::array<UnisonVoice::Target, 2 * numVoices> targets {};
+    int used = 0;
+    for (size_t k = 0; k < count; ++k)
+    {
+        auto& voice = *rendering[k];
+        targets[static_cast<size_t> (used++)] = { &voice.osc1, voice.filterBufferL.data(), voice.filterBufferR.data() };
+    }
+    for (size_t k = 0; k < count; ++k)
+    {
+        auto& voice = *rendering[k];
+        if (rendersOsc2 (mixes[k]))
+            targets[static_cast<size_t> (used++)] = { &voice.osc2, voice.directBufferL.data(), voice.directBufferR.data() };
+    }
+    UnisonVoice::processAll (targets.data(), used, n);
+
+    for (size_t k = 0; k < count; ++k)
+        mixOscillators (*rendering[k], n, mixes[k]);
+}
+
+void VoiceManager::mixOscillators (Voice& voice, int n, float mix) const
 {
     const auto& s = params;
-    voice.osc1.process (voice.filterBufferL.data(), voice.filterBufferR.data(), n);
-
     const auto route = s.filterRoute;
-    if (mix > 0.001f || route == static_cast<int> (FilterRoute::Osc2))
+    if (rendersOsc2 (mix))
     {
-        voice.osc2.process (voice.directBufferL.data(), voice.directBufferR.data(), n);
         if (route == static_cast<int> (FilterRoute::Osc1And2))
         {
             for (auto [filtered, direct] : { std::pair { voice.filterBufferL.data(), voice.directBufferL.data() },

@@ -90,8 +90,10 @@ private:
     void retireVoicesAboveLimit();
 
     void renderChunk (float* left, float* right, int numSamples);
-    Voice::SampleFactors setUpVoiceBlock (Voice& voice, int numSamples);
-    void renderOscillators (Voice& voice, int numSamples, float mix) const;
+    Voice::SampleFactors setUpVoiceBlock (Voice& voice, int numSamples, float& oscMix);
+    bool rendersOsc2 (float mix) const;
+    void renderOscillators (Voice* const* rendering, const float* mixes, size_t count, int numSamples) const;
+    void mixOscillators (Voice& voice, int numSamples, float mix) const;
     static void runFilters (Voice* const* rendering, size_t count, int numSamples);
     void finishVoiceBlock (Voice& voice);
 

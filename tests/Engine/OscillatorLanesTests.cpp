@@ -123,20 +123,22 @@ namespace
 {
 struct LaneState
 {
-    std::vector<float> phases, increments, scanPositions, out;
+    std::vector<float> phases, increments, scanPositions, scanSteps, out;
 };
 
-// Oscillators of one call: spread phases and pitches, scan positions near the table's end so that they wrap.
+// Oscillators of one call: spread phases, pitches and scan rates (lone oscillators of different voices share a
+// call), scan positions near the table's end so that they wrap.
 LaneState laneState (int lanes, int numSamples)
 {
     LaneState s { std::vector<float> (8, 0.0f), std::vector<float> (8, 0.0f), std::vector<float> (8, 0.0f),
-                  std::vector<float> (static_cast<size_t> (8 * numSamples), 0.0f) };
+                  std::vector<float> (8, 0.0f), std::vector<float> (static_cast<size_t> (8 * numSamples), 0.0f) };
     for (int k = 0; k < lanes; ++k)
     {
         const auto i = static_cast<size_t> (k);
         s.phases[i] = 0.13f * static_cast<float> (k);
         s.increments[i] = incrementFor (55.0f * std::exp2 (static_cast<float> (5 * k) / 12.0f));
         s.scanPositions[i] = 0.9f + 0.01f * static_cast<float> (k);
+        s.scanSteps[i] = scanStepFor (1.0f - 0.1f * static_cast<float> (k));
     }
     return s;
 }
@@ -168,7 +170,7 @@ void runInFours (const OscillatorLanes& kernels, bool scan, const float* data, L
         const int used = std::min (4, lanes - first);
         const auto f = static_cast<size_t> (first);
         if (scan)
-            kernels.renderScan (data, &s.phases[f], &s.increments[f], &s.scanPositions[f], scanStepFor (1.0f), used,
+            kernels.renderScan (data, &s.phases[f], &s.increments[f], &s.scanPositions[f], &s.scanSteps[f], used,
                                 quarter.data(), numSamples);
         else
             kernels.renderSharedFrame (data, &s.phases[f], &s.increments[f], used, quarter.data(), numSamples);
@@ -200,7 +202,7 @@ TEST (OscillatorLanes, WideKernelsGiveTheSse2ResultsBitForBit)
             runInFours (OscillatorLanes::sse2(), scan, data, narrow, lanes, n);
             if (scan)
                 wide->renderScan (data, wideState.phases.data(), wideState.increments.data(),
-                                  wideState.scanPositions.data(), scanStepFor (1.0f), lanes, wideState.out.data(), n);
+                                  wideState.scanPositions.data(), wideState.scanSteps.data(), lanes, wideState.out.data(), n);
             else
                 wide->renderSharedFrame (data, wideState.phases.data(), wideState.increments.data(), lanes,
                                          wideState.out.data(), n);

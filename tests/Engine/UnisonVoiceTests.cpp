@@ -284,3 +284,61 @@ TEST (UnisonVoice, StaysFiniteForExtremeControlValues)
         voice.process (block.data(), right.data(), static_cast<int> (block.size()));
     });
 }
+
+namespace
+{
+// Lone scanning oscillators of many voices share lanes: rendered together they must give each stack exactly what
+// it gives alone, whatever else stands between them (a wider stack, another table, another scan rate) and for
+// blocks of every length.
+TEST (UnisonVoice, LoneScanningStacksRenderedTogetherMatchEachRenderedAlone)
+{
+    struct Setup
+    {
+        int table, count;
+        float position, hz;
+    };
+    const Setup setups[] = { { 8, 1, 0.6f, 110.0f }, { 8, 1, 0.6f, 220.0f }, { 8, 4, 0.6f, 330.0f },
+                             { 8, 1, 0.6f, 440.0f }, { 3, 1, 0.6f, 550.0f }, { 8, 1, 0.6f, 660.0f },
+                             { 8, 1, 0.9f, 770.0f }, { 8, 1, 0.6f, 880.0f }, { 8, 1, 0.6f, 990.0f },
+                             { 8, 1, 0.6f, 1100.0f }, { 8, 1, 0.6f, 1210.0f } };
+    std::vector<UnisonVoice> together, alone;
+    for (const auto& s : setups)
+    {
+        UnisonVoice stack;
+        stack.prepare (rate, 256);
+        stack.setTableData (bank().getTableData (s.table), false);
+        stack.setWTMode (WTMode::Scan);
+        stack.setPosition (s.position);
+        stack.setNumVoices (s.count);
+        stack.setDetune (0.3f);
+        stack.setFrequency (s.hz);
+        stack.setPhaseMode (PhaseMode::Random);
+        stack.triggerNote();
+        together.push_back (stack);
+        alone.push_back (stack);
+    }
+
+    const auto stacks = together.size();
+    std::vector<Stereo> outTogether (stacks), outAlone (stacks);
+    for (const int n : { 256, 37, 1, 200, 256 })
+    {
+        std::vector<UnisonVoice::Target> targets;
+        for (size_t k = 0; k < stacks; ++k)
+        {
+            for (auto* out : { &outTogether[k], &outAlone[k] })
+            {
+                out->left.assign (static_cast<size_t> (n), -1.0f);
+                out->right.assign (static_cast<size_t> (n), -1.0f);
+            }
+            targets.push_back ({ &together[k], outTogether[k].left.data(), outTogether[k].right.data() });
+            alone[k].process (outAlone[k].left.data(), outAlone[k].right.data(), n);
+        }
+        UnisonVoice::processAll (targets.data(), static_cast<int> (targets.size()), n);
+        for (size_t k = 0; k < stacks; ++k)
+        {
+            ASSERT_EQ (outTogether[k].left, outAlone[k].left) << "stack " << k << ", block of " << n;
+            ASSERT_EQ (outTogether[k].right, outAlone[k].right) << "stack " << k << ", block of " << n;
+        }
+    }
+}
+} // namespace
