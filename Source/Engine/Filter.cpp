@@ -15,11 +15,19 @@
 #endif
 
 const WideLadderKernel* avx2LadderKernel(); // LadderLanesAvx2.cpp
+const WideShapeKernel* avx2ShapeKernel();
 
 WideLadderKernel wideLadderKernel()
 {
     static const WideLadderKernel kernel =
         cpu_features::runsAvx2() && avx2LadderKernel() != nullptr ? *avx2LadderKernel() : nullptr;
+    return kernel;
+}
+
+WideShapeKernel wideShapeKernel()
+{
+    static const WideShapeKernel kernel =
+        cpu_features::runsAvx2() && avx2ShapeKernel() != nullptr ? *avx2ShapeKernel() : nullptr;
     return kernel;
 }
 
@@ -92,7 +100,8 @@ int32_t combLengthFor (double sampleRate) noexcept
 
 Filter::Filter()
     : combBuffer (48000, 0.0f),
-      wideLadder (wideLadderKernel())
+      wideLadder (wideLadderKernel()),
+      wideShape (wideShapeKernel())
 {
     updateFormantCoefficients();
 }
@@ -321,10 +330,13 @@ void Filter::shapeInputs (const float* input, float* shaped, int numSamples) con
 {
     int i = 0;
 #if defined(__SSE2__)
+    const bool driven = drive > 0.0f;
+    if (wideShape != nullptr)
+        i = wideShape (input, shaped, numSamples, { inputLimit, driveNumerator, driveFactor, pi, driven });
+
     const auto c = [] (float value) { return _mm_set1_ps (value); };
     const __m128 magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     const auto abs = [magnitudeMask] (__m128 v) { return _mm_and_ps (v, magnitudeMask); };
-    const bool driven = drive > 0.0f;
 
     for (; i + 4 <= numSamples; i += 4)
     {

@@ -62,7 +62,11 @@ public:
 
     // The ladders' lane kernel: the widest the processor runs, unless a test asks for the SSE2 one. A group of
     // filters stepped together uses its first filter's choice.
-    void useWideLanes (bool wide) noexcept { wideLadder = wide ? wideLadderKernel() : nullptr; }
+    void useWideLanes (bool wide) noexcept
+    {
+        wideLadder = wide ? wideLadderKernel() : nullptr;
+        wideShape = wide ? wideShapeKernel() : nullptr;
+    }
 
     float softClip (float x) const noexcept;
     float applySVF (float x, SVFState& s, bool lowpass) const noexcept;
@@ -130,6 +134,7 @@ private:
     std::array<SVFState, 3> formantStates {};
 
     WideLadderKernel wideLadder = nullptr;
+    WideShapeKernel wideShape = nullptr;
     FilterType type = FilterType::LP24;
     double sampleRate = 44100.0;
     float cutoff = 5000.0f;

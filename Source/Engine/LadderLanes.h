@@ -22,3 +22,16 @@ using WideLadderKernel = void (*) (LadderLaneBlock& block, int lanes, int numSam
 
 // The AVX2 kernel where the build and the processor have it, else null. Call it first outside the audio thread.
 WideLadderKernel wideLadderKernel();
+
+// The filters' input shaping for the samples [0, n) in whole registers of eight: the bound (NaN to 0), the gentle
+// curve and, when driven, the soft clip, with the SSE2 form's operations. Returns the samples done; the caller
+// shapes the rest.
+struct InputShape
+{
+    float limit, driveNumerator, driveFactor, pi;
+    bool driven;
+};
+using WideShapeKernel = int (*) (const float* input, float* shaped, int numSamples, const InputShape& shape);
+
+// The AVX2 shaping where the build and the processor have it, else null. Call it first outside the audio thread.
+WideShapeKernel wideShapeKernel();

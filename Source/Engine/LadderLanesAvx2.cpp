@@ -86,14 +86,47 @@ void stepLadderLanesAvx2 (LadderLaneBlock& block, int lanes, int numSamples)
 }
 
 constexpr WideLadderKernel kernel = stepLadderLanesAvx2;
+
+int shapeInputsAvx2 (const float* input, float* shaped, int numSamples, const InputShape& shape)
+{
+    const auto c = [] (float value) { return _mm256_set1_ps (value); };
+    const __m256 magnitudeMask = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+    const auto abs = [magnitudeMask] (__m256 v) { return _mm256_and_ps (v, magnitudeMask); };
+    int i = 0;
+    for (; i + 8 <= numSamples; i += 8)
+    {
+        const __m256 x = _mm256_loadu_ps (input + i);
+        const __m256 bounded = _mm256_and_ps (_mm256_min_ps (_mm256_max_ps (x, c (-shape.limit)), c (shape.limit)),
+                                              _mm256_cmp_ps (x, x, _CMP_ORD_Q));
+        __m256 y = _mm256_mul_ps (_mm256_add_ps (bounded, _mm256_mul_ps (_mm256_mul_ps (c (0.022f), bounded), abs (bounded))),
+                                  c (0.978f));
+        if (shape.driven)
+            y = _mm256_div_ps (_mm256_mul_ps (c (shape.driveNumerator), y),
+                               _mm256_add_ps (_mm256_mul_ps (abs (y), c (shape.driveFactor)), c (shape.pi)));
+        _mm256_storeu_ps (shaped + i, y);
+    }
+    return i;
+}
+
+constexpr WideShapeKernel shapeKernel = shapeInputsAvx2;
 } // namespace
 
 const WideLadderKernel* avx2LadderKernel()
 {
     return &kernel;
 }
+
+const WideShapeKernel* avx2ShapeKernel()
+{
+    return &shapeKernel;
+}
 #else
 const WideLadderKernel* avx2LadderKernel()
+{
+    return nullptr;
+}
+
+const WideShapeKernel* avx2ShapeKernel()
 {
     return nullptr;
 }
