@@ -41,8 +41,14 @@ void runBlocks (benchmark::State& state, RenderBlock&& renderBlock)
     state.counters["core_pct"] = 100.0 * spent.count() / (samples / sampleRate);
 }
 
-// Lane kernels by argument: 0 the SSE2 set every x86-64 runs, 1 the widest this processor runs.
-const OscillatorLanes& lanesFor (int64_t choice) { return choice == 0 ? OscillatorLanes::sse2() : OscillatorLanes::best(); }
+// Lane kernels by argument: 0 the SSE2 set every x86-64 runs, 1 the AVX2 set (SSE2 where the processor lacks it),
+// 2 the set the engine chose.
+const OscillatorLanes& lanesFor (int64_t choice)
+{
+    if (choice == 1 && OscillatorLanes::avx2() != nullptr)
+        return *OscillatorLanes::avx2();
+    return choice == 2 ? OscillatorLanes::best() : OscillatorLanes::sse2();
+}
 
 std::unique_ptr<UnisonVoice> makeStack (int count, WTMode mode, float hz, const OscillatorLanes& lanes)
 {
@@ -75,7 +81,7 @@ static void BM_Oscillator (benchmark::State& state)
 }
 BENCHMARK (BM_Oscillator);
 
-// Arguments: oscillators in the stack, table mode (0 Single, 2 Scan), lane kernels (0 SSE2, 1 widest).
+// Arguments: oscillators in the stack, table mode (0 Single, 2 Scan), lane kernels (0 SSE2, 1 AVX2).
 static void BM_UnisonStack (benchmark::State& state)
 {
     auto voice = makeStack (static_cast<int> (state.range (0)), static_cast<WTMode> (state.range (1)), 440.0f,
@@ -88,7 +94,7 @@ static void BM_UnisonStack (benchmark::State& state)
 BENCHMARK (BM_UnisonStack)->ArgsProduct ({ { 1, 2, 4, 8 }, { 0, 2 }, { 0, 1 } });
 
 // The engine's heaviest oscillator load: 16 voices, both oscillators at 8 unison, a chord across four octaves.
-// Arguments: table mode (0 Single, 2 Scan), lane kernels (0 SSE2, 1 widest).
+// Arguments: table mode (0 Single, 2 Scan), lane kernels (0 SSE2, 1 AVX2, 2 the engine's choice).
 static void BM_SixteenVoicesTwoStacksOfEight (benchmark::State& state)
 {
     state.SetLabel (lanesFor (state.range (1)).name);
@@ -105,4 +111,4 @@ static void BM_SixteenVoicesTwoStacksOfEight (benchmark::State& state)
             stack->process (left.data(), right.data(), blockSize);
     });
 }
-BENCHMARK (BM_SixteenVoicesTwoStacksOfEight)->ArgsProduct ({ { 0, 2 }, { 0, 1 } });
+BENCHMARK (BM_SixteenVoicesTwoStacksOfEight)->ArgsProduct ({ { 0, 2 }, { 0, 1, 2 } });

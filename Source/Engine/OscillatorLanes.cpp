@@ -3,7 +3,11 @@
 #include "CpuFeatures.h"
 #include "PhaseRun.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 #if OSTREL_OSCILLATOR_LANES
  #include <emmintrin.h>
@@ -470,8 +474,62 @@ const OscillatorLanes* OscillatorLanes::avx2()
     return lanes;
 }
 
+namespace
+{
+// Seconds one set takes for a block of a wide stack on a shared cycle and a block of four scanning oscillators,
+// the least of a few tries. Two frames serve the scan: its positions stay at 0 and read frames 0 and 1.
+double secondsForTypicalWork (const OscillatorLanes& lanes, std::vector<float>& table)
+{
+    constexpr int samples = 256;
+    alignas (32) float phases[8], increments[8], scanPositions[8] = {}, scanSteps[8] = {};
+    alignas (32) float gainsL[8], gainsR[8];
+    std::vector<float> out (static_cast<size_t> (8 * samples)), left (samples), right (samples);
+    for (int k = 0; k < 8; ++k)
+    {
+        phases[k] = 0.13f * static_cast<float> (k);
+        increments[k] = 0.0007f + 0.0011f * static_cast<float> (k);
+        gainsL[k] = gainsR[k] = 0.1f;
+    }
+
+    double least = 1.0e9;
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (int first = 0; first < 8; first += lanes.width)
+        {
+            const int used = std::min (lanes.width, 8 - first);
+            lanes.renderSharedFrame (table.data(), phases + first, increments + first, used, out.data(), samples);
+            lanes.addLanes (out.data(), used, gainsL, gainsR, left.data(), right.data(), samples);
+        }
+        lanes.renderScan (table.data(), phases, increments, scanPositions, scanSteps, 4, out.data(), samples);
+        least = std::min (least, std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+    }
+    return least;
+}
+
+// The wider set gathers its reads, which some processors run slower than the narrower set's single loads;
+// both give the same samples, so the quicker one on this processor is used.
+const OscillatorLanes& quickerSet (const OscillatorLanes& narrow, const OscillatorLanes* wide)
+{
+    if (wide == nullptr || narrow.renderSharedFrame == nullptr)
+        return wide != nullptr ? *wide : narrow;
+
+    std::vector<float> table (static_cast<size_t> (2 * frameSize + 1));
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = std::sin (0.0123f * static_cast<float> (i));
+
+    double narrowTime = 0.0, wideTime = 0.0;
+    for (int round = 0; round < 3; ++round) // alternated, so a busy moment weighs on both
+    {
+        narrowTime += secondsForTypicalWork (narrow, table);
+        wideTime += secondsForTypicalWork (*wide, table);
+    }
+    return wideTime < narrowTime ? *wide : narrow;
+}
+} // namespace
+
 const OscillatorLanes& OscillatorLanes::best()
 {
-    const auto* wide = avx2();
-    return wide != nullptr ? *wide : sse2();
+    static const OscillatorLanes& chosen = quickerSet (sse2(), avx2());
+    return chosen;
 }

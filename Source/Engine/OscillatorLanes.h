@@ -12,8 +12,8 @@
 // their results are ignored. The stride is 4 for up to four lanes and 8 above. Phases and scan positions advance
 // exactly as a lone oscillator's do.
 //
-// One set of kernels is built for every x86-64 processor (SSE2); a wider set is chosen at run time where the
-// processor and the system support AVX2. Both give the same results bit for bit.
+// One set of kernels is built for every x86-64 processor (SSE2); a wider set is there where the processor and the
+// system support AVX2, and is used where it measures faster. Both give the same results bit for bit.
 //
 // This header holds declarations only: the wider kernels are compiled with other instruction-set flags, and an
 // inline function shared with that file could be emitted with instructions this processor lacks.
@@ -69,6 +69,7 @@ struct OscillatorLanes
     static const OscillatorLanes& sse2();
     // Null where the build or the processor lacks AVX2.
     static const OscillatorLanes* avx2();
-    // The widest set this processor runs. Call it first outside the audio thread (construction does).
+    // The quicker set on this processor, timed once on a short typical workload. Call it first outside the
+    // audio thread (construction does).
     static const OscillatorLanes& best();
 };

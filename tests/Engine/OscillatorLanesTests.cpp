@@ -242,4 +242,12 @@ TEST (OscillatorLanes, WideAdditionGivesTheSse2SumsBitForBit)
             ASSERT_EQ (right, wideRight) << lanes << " lanes, " << n << " samples";
         }
 }
+
+// The engine uses the set that measured quicker on this processor, once: every stack gets the same one.
+TEST (OscillatorLanes, TheEngineKeepsOneOfTheSetsForGood)
+{
+    const auto& chosen = OscillatorLanes::best();
+    EXPECT_TRUE (&chosen == &OscillatorLanes::sse2() || &chosen == OscillatorLanes::avx2()) << chosen.name;
+    EXPECT_EQ (&OscillatorLanes::best(), &chosen);
+}
 #endif
