@@ -41,13 +41,14 @@ void runBlocks (benchmark::State& state, RenderBlock&& renderBlock)
     state.counters["core_pct"] = 100.0 * spent.count() / (samples / sampleRate);
 }
 
-// Lane kernels by argument: 0 the SSE2 set every x86-64 runs, 1 the AVX2 set (SSE2 where the processor lacks it),
-// 2 the set the engine chose.
+// Lane kernels by argument: 0 the SSE2 set every x86-64 runs, 1 the AVX2 set with gathers, 2 the AVX2 set with a
+// load per pair (SSE2 where the processor lacks AVX2), 3 the set the engine chose.
 const OscillatorLanes& lanesFor (int64_t choice)
 {
-    if (choice == 1 && OscillatorLanes::avx2() != nullptr)
-        return *OscillatorLanes::avx2();
-    return choice == 2 ? OscillatorLanes::best() : OscillatorLanes::sse2();
+    const auto* wide = choice == 1 ? OscillatorLanes::avx2Gathers() : choice == 2 ? OscillatorLanes::avx2Loads() : nullptr;
+    if (wide != nullptr)
+        return *wide;
+    return choice == 3 ? OscillatorLanes::best() : OscillatorLanes::sse2();
 }
 
 std::unique_ptr<UnisonVoice> makeStack (int count, WTMode mode, float hz, const OscillatorLanes& lanes)
@@ -81,7 +82,7 @@ static void BM_Oscillator (benchmark::State& state)
 }
 BENCHMARK (BM_Oscillator);
 
-// Arguments: oscillators in the stack, table mode (0 Single, 2 Scan), lane kernels (0 SSE2, 1 AVX2).
+// Arguments: oscillators in the stack, table mode (0 Single, 2 Scan), lane kernels (0 SSE2, 1 AVX2 gathers, 2 AVX2 loads).
 static void BM_UnisonStack (benchmark::State& state)
 {
     auto voice = makeStack (static_cast<int> (state.range (0)), static_cast<WTMode> (state.range (1)), 440.0f,
@@ -91,10 +92,10 @@ static void BM_UnisonStack (benchmark::State& state)
 
     runBlocks (state, [&] { voice->process (left.data(), right.data(), blockSize); });
 }
-BENCHMARK (BM_UnisonStack)->ArgsProduct ({ { 1, 2, 4, 8 }, { 0, 2 }, { 0, 1 } });
+BENCHMARK (BM_UnisonStack)->ArgsProduct ({ { 1, 2, 4, 8 }, { 0, 2 }, { 0, 1, 2 } });
 
 // The engine's heaviest oscillator load: 16 voices, both oscillators at 8 unison, a chord across four octaves.
-// Arguments: table mode (0 Single, 2 Scan), lane kernels (0 SSE2, 1 AVX2, 2 the engine's choice).
+// Arguments: table mode (0 Single, 2 Scan), lane kernels (0 SSE2, 1 AVX2 gathers, 2 AVX2 loads, 3 the engine's choice).
 static void BM_SixteenVoicesTwoStacksOfEight (benchmark::State& state)
 {
     state.SetLabel (lanesFor (state.range (1)).name);
@@ -111,4 +112,4 @@ static void BM_SixteenVoicesTwoStacksOfEight (benchmark::State& state)
             stack->process (left.data(), right.data(), blockSize);
     });
 }
-BENCHMARK (BM_SixteenVoicesTwoStacksOfEight)->ArgsProduct ({ { 0, 2 }, { 0, 1, 2 } });
+BENCHMARK (BM_SixteenVoicesTwoStacksOfEight)->ArgsProduct ({ { 0, 2 }, { 0, 1, 2, 3 } });

@@ -7,13 +7,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #if OSTREL_OSCILLATOR_LANES
  #include <emmintrin.h>
 #endif
 
-const OscillatorLanes* avx2OscillatorLanes(); // OscillatorLanesAvx2.cpp
+const OscillatorLanes* avx2OscillatorLanes (bool gathered); // OscillatorLanesAvx2.cpp
 
 namespace
 {
@@ -468,9 +469,15 @@ const OscillatorLanes& OscillatorLanes::sse2()
 }
 #endif
 
-const OscillatorLanes* OscillatorLanes::avx2()
+const OscillatorLanes* OscillatorLanes::avx2Gathers()
 {
-    static const OscillatorLanes* lanes = cpu_features::runsAvx2() ? avx2OscillatorLanes() : nullptr;
+    static const OscillatorLanes* lanes = cpu_features::runsAvx2() ? avx2OscillatorLanes (true) : nullptr;
+    return lanes;
+}
+
+const OscillatorLanes* OscillatorLanes::avx2Loads()
+{
+    static const OscillatorLanes* lanes = cpu_features::runsAvx2() ? avx2OscillatorLanes (false) : nullptr;
     return lanes;
 }
 
@@ -507,29 +514,32 @@ double secondsForTypicalWork (const OscillatorLanes& lanes, std::vector<float>& 
     return least;
 }
 
-// The wider set gathers its reads, which some processors run slower than the narrower set's single loads;
-// both give the same samples, so the quicker one on this processor is used.
-const OscillatorLanes& quickerSet (const OscillatorLanes& narrow, const OscillatorLanes* wide)
+// Processors differ in how fast they gather reads, load them one by one or run wide registers; every set gives
+// the same samples, so the quickest on this processor is used.
+const OscillatorLanes& quickestSet (const OscillatorLanes& narrow, std::initializer_list<const OscillatorLanes*> wide)
 {
-    if (wide == nullptr || narrow.renderSharedFrame == nullptr)
-        return wide != nullptr ? *wide : narrow;
+    std::vector<const OscillatorLanes*> candidates { &narrow };
+    for (const auto* set : wide)
+        if (set != nullptr && set->renderSharedFrame != nullptr)
+            candidates.push_back (set);
+    if (candidates.size() == 1 || narrow.renderSharedFrame == nullptr)
+        return *candidates.back();
 
     std::vector<float> table (static_cast<size_t> (2 * frameSize + 1));
     for (size_t i = 0; i < table.size(); ++i)
         table[i] = std::sin (0.0123f * static_cast<float> (i));
 
-    double narrowTime = 0.0, wideTime = 0.0;
-    for (int round = 0; round < 3; ++round) // alternated, so a busy moment weighs on both
-    {
-        narrowTime += secondsForTypicalWork (narrow, table);
-        wideTime += secondsForTypicalWork (*wide, table);
-    }
-    return wideTime < narrowTime ? *wide : narrow;
+    std::vector<double> seconds (candidates.size(), 0.0);
+    for (int round = 0; round < 3; ++round) // alternated, so a busy moment weighs on all of them
+        for (size_t c = 0; c < candidates.size(); ++c)
+            seconds[c] += secondsForTypicalWork (*candidates[c], table);
+    const auto quickest = std::min_element (seconds.begin(), seconds.end()) - seconds.begin();
+    return *candidates[static_cast<size_t> (quickest)];
 }
 } // namespace
 
 const OscillatorLanes& OscillatorLanes::best()
 {
-    static const OscillatorLanes& chosen = quickerSet (sse2(), avx2());
+    static const OscillatorLanes& chosen = quickestSet (sse2(), { avx2Gathers(), avx2Loads() });
     return chosen;
 }

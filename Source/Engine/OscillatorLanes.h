@@ -12,8 +12,8 @@
 // their results are ignored. The stride is 4 for up to four lanes and 8 above. Phases and scan positions advance
 // exactly as a lone oscillator's do.
 //
-// One set of kernels is built for every x86-64 processor (SSE2); a wider set is there where the processor and the
-// system support AVX2, and is used where it measures faster. Both give the same results bit for bit.
+// One set of kernels is built for every x86-64 processor (SSE2); two wider sets are there where the processor and
+// the system support AVX2, and the quickest set on the processor is used. All give the same results bit for bit.
 //
 // This header holds declarations only: the wider kernels are compiled with other instruction-set flags, and an
 // inline function shared with that file could be emitted with instructions this processor lacks.
@@ -67,9 +67,11 @@ struct OscillatorLanes
                                      int numSamples);
 
     static const OscillatorLanes& sse2();
-    // Null where the build or the processor lacks AVX2.
-    static const OscillatorLanes* avx2();
-    // The quicker set on this processor, timed once on a short typical workload. Call it first outside the
+    // The AVX2 sets, reading their sample pairs with gathers or with a load per pair. Null where the build or the
+    // processor lacks AVX2.
+    static const OscillatorLanes* avx2Gathers();
+    static const OscillatorLanes* avx2Loads();
+    // The quickest set on this processor, timed once on a short typical workload. Call it first outside the
     // audio thread (construction does).
     static const OscillatorLanes& best();
 };

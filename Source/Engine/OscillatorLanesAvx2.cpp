@@ -14,21 +14,51 @@ namespace
 constexpr int frameSize = 2048;
 constexpr int numFrames = 256;
 
-// The pair at frame + i in both 64-bit halves of each 128-bit half, loaded without the shuffle unit.
-// frame[i] + (frame[i + 1] - frame[i]) * fraction for each lane's index i. Two gathers measure faster than
-// assembling the pairs from single loads, which queue on the one shuffle port.
-inline __m256 readPairs (const float* frame, __m256i indices, __m256 fractions)
+// frame[i] + (frame[i + 1] - frame[i]) * fraction for each lane's index i, in one of two ways: with gathers, or
+// with a 64-bit load per pair. Which is quicker depends on the processor (some run gathers slowly), so both sets
+// are built and the engine times them.
+enum class Reads
 {
-    const __m256 first = _mm256_i32gather_ps (frame, indices, 4);
-    const __m256 second = _mm256_i32gather_ps (frame + 1, indices, 4);
-    return _mm256_add_ps (first, _mm256_mul_ps (_mm256_sub_ps (second, first), fractions));
+    gathered,
+    loaded
+};
+
+inline __m128 pairAt (const float* frame, uint32_t i)
+{
+    return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (frame + i)));
 }
 
-inline __m128 readPairs (const float* frame, __m128i indices, __m128 fractions)
+// Two pairs in one register: the first pair in the low half, the second in the high half.
+inline __m128 twoPairs (const float* frame, uint64_t indices)
 {
-    const __m128 first = _mm_i32gather_ps (frame, indices, 4);
-    const __m128 second = _mm_i32gather_ps (frame + 1, indices, 4);
-    return _mm_add_ps (first, _mm_mul_ps (_mm_sub_ps (second, first), fractions));
+    const auto first = static_cast<uint32_t> (indices);
+    const auto second = static_cast<uint32_t> (indices >> 32);
+    return _mm_loadh_pi (pairAt (frame, first), reinterpret_cast<const __m64*> (frame + second));
+}
+
+template <Reads reads>
+inline __m256 readPairs (const float* frame, __m256i indices, __m256 fractions)
+{
+    __m256 first, second;
+    if constexpr (reads == Reads::gathered)
+    {
+        first = _mm256_i32gather_ps (frame, indices, 4);
+        second = _mm256_i32gather_ps (frame + 1, indices, 4);
+    }
+    else
+    {
+        const __m128i low = _mm256_castsi256_si128 (indices);
+        const __m128i high = _mm256_extracti128_si256 (indices, 1);
+        const __m128 p01 = twoPairs (frame, static_cast<uint64_t> (_mm_cvtsi128_si64 (low)));
+        const __m128 p23 = twoPairs (frame, static_cast<uint64_t> (_mm_extract_epi64 (low, 1)));
+        const __m128 p45 = twoPairs (frame, static_cast<uint64_t> (_mm_cvtsi128_si64 (high)));
+        const __m128 p67 = twoPairs (frame, static_cast<uint64_t> (_mm_extract_epi64 (high, 1)));
+        const __m256 p0145 = _mm256_set_m128 (p45, p01);
+        const __m256 p2367 = _mm256_set_m128 (p67, p23);
+        first = _mm256_shuffle_ps (p0145, p2367, _MM_SHUFFLE (2, 0, 2, 0));
+        second = _mm256_shuffle_ps (p0145, p2367, _MM_SHUFFLE (3, 1, 3, 1));
+    }
+    return _mm256_add_ps (first, _mm256_mul_ps (_mm256_sub_ps (second, first), fractions));
 }
 
 // The kernels carry their phases in samples (phase x frameSize): scaling by a power of two is exact, so every
@@ -87,6 +117,7 @@ inline void storePhases (float* phases, __m128 samplePhases)
     _mm_storeu_ps (phases, _mm_mul_ps (samplePhases, _mm_set1_ps (1.0f / static_cast<float> (frameSize))));
 }
 
+template <Reads reads>
 void renderSharedFrameEight (const float* frame, float* phases, const float* increments, float* out, int numSamples)
 {
     const __m256 step = inSamples (increments);
@@ -98,7 +129,7 @@ void renderSharedFrameEight (const float* frame, float* phases, const float* inc
         {
             __m256 fs;
             const __m256i s0 = sampleIndices (p, fs);
-            acc = _mm256_add_ps (acc, readPairs (frame, s0, fs));
+            acc = _mm256_add_ps (acc, readPairs<reads> (frame, s0, fs));
             p = advance (p, step);
         }
         _mm256_storeu_ps (out + 8 * j, acc);
@@ -108,6 +139,7 @@ void renderSharedFrameEight (const float* frame, float* phases, const float* inc
 
 // Four oscillators, two sub-samples per register: the low half reads each lane's phase and the high half the phase
 // one sub-sample on, so one eight-lane read serves two sub-samples.
+template <Reads reads>
 void renderSharedFrameFour (const float* frame, float* phases, const float* increments, float* out, int numSamples)
 {
     const __m128 step = inSamples4 (increments);
@@ -115,7 +147,7 @@ void renderSharedFrameFour (const float* frame, float* phases, const float* incr
     const auto readTwo = [frame] (__m128 first, __m128 second) {
         __m256 fs;
         const __m256i s0 = sampleIndices (_mm256_set_m128 (second, first), fs);
-        return readPairs (frame, s0, fs);
+        return readPairs<reads> (frame, s0, fs);
     };
     for (int j = 0; j < numSamples; ++j)
     {
@@ -136,13 +168,14 @@ void renderSharedFrameFour (const float* frame, float* phases, const float* incr
     storePhases (phases, p);
 }
 
+template <Reads reads>
 void renderSharedFrameAvx2 (const float* frame, float* phases, const float* increments, int lanes, float* out,
                             int numSamples)
 {
     if (lanes <= 4)
-        renderSharedFrameFour (frame, phases, increments, out, numSamples);
+        renderSharedFrameFour<reads> (frame, phases, increments, out, numSamples);
     else
-        renderSharedFrameEight (frame, phases, increments, out, numSamples);
+        renderSharedFrameEight<reads> (frame, phases, increments, out, numSamples);
 }
 
 // Eight samples of eight lanes turned into one register per lane.
@@ -228,6 +261,7 @@ inline __m256 readScanWrapping (const float* table, __m256i offsets, __m256i ind
 
 // Four scanning oscillators. Each lane's phase runs in both halves of the register: the low half reads the frame
 // below the scan position and the high half the one above, so one eight-lane read serves both frames.
+template <Reads reads>
 void renderScanFour (const float* table, float* phases, const float* increments, float* scanPositions,
                      const float* scanSteps, float* out, int stride, int numSamples)
 {
@@ -261,7 +295,7 @@ void renderScanFour (const float* table, float* phases, const float* increments,
             __m256 fs;
             const __m256i s0 = sampleIndices (p, fs);
             const __m256 both = _mm256_movemask_epi8 (_mm256_cmpeq_epi32 (s0, lastSample)) == 0
-                                    ? readPairs (table, _mm256_add_epi32 (offsets, s0), fs)
+                                    ? readPairs<reads> (table, _mm256_add_epi32 (offsets, s0), fs)
                                     : readScanWrapping (table, offsets, s0, fs);
             const __m128 a = _mm256_castps256_ps128 (both);
             const __m128 b = _mm256_extractf128_ps (both, 1);
@@ -274,26 +308,30 @@ void renderScanFour (const float* table, float* phases, const float* increments,
     _mm_storeu_ps (scanPositions, scan);
 }
 
+template <Reads reads>
 void renderScanAvx2 (const float* table, float* phases, const float* increments, float* scanPositions,
                      const float* scanSteps, int lanes, float* out, int numSamples)
 {
     if (lanes <= 4)
     {
-        renderScanFour (table, phases, increments, scanPositions, scanSteps, out, 4, numSamples);
+        renderScanFour<reads> (table, phases, increments, scanPositions, scanSteps, out, 4, numSamples);
         return;
     }
-    renderScanFour (table, phases, increments, scanPositions, scanSteps, out, 8, numSamples);
-    renderScanFour (table, phases + 4, increments + 4, scanPositions + 4, scanSteps + 4, out + 4, 8, numSamples);
+    renderScanFour<reads> (table, phases, increments, scanPositions, scanSteps, out, 8, numSamples);
+    renderScanFour<reads> (table, phases + 4, increments + 4, scanPositions + 4, scanSteps + 4, out + 4, 8, numSamples);
 }
 } // namespace
 
-const OscillatorLanes* avx2OscillatorLanes()
+const OscillatorLanes* avx2OscillatorLanes (bool gathered)
 {
-    static const OscillatorLanes lanes { "AVX2", 8, renderSharedFrameAvx2, renderScanAvx2, addLanesAvx2 };
-    return &lanes;
+    static const OscillatorLanes gathering { "AVX2 gathers", 8, renderSharedFrameAvx2<Reads::gathered>,
+                                             renderScanAvx2<Reads::gathered>, addLanesAvx2 };
+    static const OscillatorLanes loading { "AVX2 loads", 8, renderSharedFrameAvx2<Reads::loaded>,
+                                           renderScanAvx2<Reads::loaded>, addLanesAvx2 };
+    return gathered ? &gathering : &loading;
 }
 #else
-const OscillatorLanes* avx2OscillatorLanes()
+const OscillatorLanes* avx2OscillatorLanes (bool)
 {
     return nullptr;
 }

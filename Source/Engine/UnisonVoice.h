@@ -62,7 +62,7 @@ public:
     // each gets exactly what process() would have given it.
     static void processAll (const Target* targets, int count, int numSamples);
 
-    // The lane kernels used; the quicker set on this processor unless set otherwise (tests compare the sets).
+    // The lane kernels used; the quickest set on this processor unless set otherwise (tests compare the sets).
     void useLanes (const OscillatorLanes& kernels) { lanes = &kernels; }
 
 private:

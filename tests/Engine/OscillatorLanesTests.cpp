@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #if OSTREL_OSCILLATOR_LANES
@@ -106,7 +107,7 @@ double largestScanDifference (const OscillatorLanes& lanes, int count, int table
 
 TEST (OscillatorLanes, ScanningStacksMatchTheirOscillatorsRenderedOneByOne)
 {
-    for (const auto* lanes : { &OscillatorLanes::sse2(), OscillatorLanes::avx2() })
+    for (const auto* lanes : { &OscillatorLanes::sse2(), OscillatorLanes::avx2Gathers(), OscillatorLanes::avx2Loads() })
     {
         if (lanes == nullptr)
             continue;
@@ -144,7 +145,7 @@ LaneState laneState (int lanes, int numSamples)
 }
 
 // Every lane of every output sample, and the phases and scan positions the call leaves.
-void expectSameLanes (const LaneState& a, const LaneState& b, int lanes, int numSamples, const char* what)
+void expectSameLanes (const LaneState& a, const LaneState& b, int lanes, int numSamples, const std::string& what)
 {
     const int stride = OscillatorLanes::stride (lanes);
     for (int k = 0; k < lanes; ++k)
@@ -184,8 +185,7 @@ void runInFours (const OscillatorLanes& kernels, bool scan, const float* data, L
 // The wide kernels are chosen at run time on processors that have them; they must give the SSE2 results exactly.
 TEST (OscillatorLanes, WideKernelsGiveTheSse2ResultsBitForBit)
 {
-    const auto* wide = OscillatorLanes::avx2();
-    if (wide == nullptr)
+    if (OscillatorLanes::avx2Gathers() == nullptr)
         GTEST_SKIP() << "this processor has no AVX2";
 
     constexpr int n = 3000;
@@ -193,30 +193,34 @@ TEST (OscillatorLanes, WideKernelsGiveTheSse2ResultsBitForBit)
     std::vector<float> frame (table, table + WavetableBank::frameSize);
     frame.push_back (frame[0]);
 
-    for (bool scan : { false, true })
-        for (int lanes = 1; lanes <= 8; ++lanes)
-        {
-            auto narrow = laneState (lanes, n);
-            auto wideState = narrow;
-            const float* data = scan ? table : frame.data();
-            runInFours (OscillatorLanes::sse2(), scan, data, narrow, lanes, n);
-            if (scan)
-                wide->renderScan (data, wideState.phases.data(), wideState.increments.data(),
-                                  wideState.scanPositions.data(), wideState.scanSteps.data(), lanes, wideState.out.data(), n);
-            else
-                wide->renderSharedFrame (data, wideState.phases.data(), wideState.increments.data(), lanes,
-                                         wideState.out.data(), n);
-            expectSameLanes (narrow, wideState, lanes, n, scan ? "scan" : "shared frame");
-        }
+    for (const auto* wide : { OscillatorLanes::avx2Gathers(), OscillatorLanes::avx2Loads() })
+        for (bool scan : { false, true })
+            for (int lanes = 1; lanes <= 8; ++lanes)
+            {
+                auto narrow = laneState (lanes, n);
+                auto wideState = narrow;
+                const float* data = scan ? table : frame.data();
+                runInFours (OscillatorLanes::sse2(), scan, data, narrow, lanes, n);
+                if (scan)
+                    wide->renderScan (data, wideState.phases.data(), wideState.increments.data(),
+                                      wideState.scanPositions.data(), wideState.scanSteps.data(), lanes,
+                                      wideState.out.data(), n);
+                else
+                    wide->renderSharedFrame (data, wideState.phases.data(), wideState.increments.data(), lanes,
+                                             wideState.out.data(), n);
+                expectSameLanes (narrow, wideState, lanes, n,
+                                 std::string (wide->name) + (scan ? ", scan" : ", shared frame"));
+            }
 }
 
 // The wide kernels' weighted sum of the lanes into the channels, for every lane count and for lengths that leave
 // samples over from a whole register, adds up exactly as the SSE2 kernel does.
 TEST (OscillatorLanes, WideAdditionGivesTheSse2SumsBitForBit)
 {
-    const auto* wide = OscillatorLanes::avx2();
+    const auto* wide = OscillatorLanes::avx2Loads(); // both AVX2 sets share the addition
     if (wide == nullptr)
         GTEST_SKIP() << "this processor has no AVX2";
+    ASSERT_EQ (wide->addLanes, OscillatorLanes::avx2Gathers()->addLanes);
 
     for (int lanes = 1; lanes <= 8; ++lanes)
         for (int n : { 1, 7, 13, 256 })
@@ -247,7 +251,9 @@ TEST (OscillatorLanes, WideAdditionGivesTheSse2SumsBitForBit)
 TEST (OscillatorLanes, TheEngineKeepsOneOfTheSetsForGood)
 {
     const auto& chosen = OscillatorLanes::best();
-    EXPECT_TRUE (&chosen == &OscillatorLanes::sse2() || &chosen == OscillatorLanes::avx2()) << chosen.name;
+    EXPECT_TRUE (&chosen == &OscillatorLanes::sse2() || &chosen == OscillatorLanes::avx2Gathers()
+                 || &chosen == OscillatorLanes::avx2Loads())
+        << chosen.name;
     EXPECT_EQ (&OscillatorLanes::best(), &chosen);
 }
 #endif
