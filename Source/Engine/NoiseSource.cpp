@@ -4,36 +4,44 @@
 
 namespace noise_source
 {
-// juce::Random's own generator and float, inline: one number per sample, from -1 to 1. The generator runs two
-// interleaved chains, each two steps at a time: the same numbers, without every sample waiting on the last.
+// juce::Random's own generator and float, inline: one number per sample, from -1 to 1. The generator runs four
+// interleaved chains, each four steps at a time: the same numbers, without every sample waiting on the last.
 uint64_t white (uint64_t seed, float* values, int count) noexcept
 {
     constexpr uint64_t multiplier = 0x5deece66dULL, increment = 11, mask = 0xffffffffffffULL;
+    const auto step = [] (uint64_t state) { return (state * multiplier + increment) & mask; };
+    // Four steps in one: state' = a state + b.
     constexpr uint64_t multiplier2 = (multiplier * multiplier) & mask;
     constexpr uint64_t increment2 = (multiplier * increment + increment) & mask;
+    constexpr uint64_t multiplier4 = (multiplier2 * multiplier2) & mask;
+    constexpr uint64_t increment4 = (multiplier2 * increment2 + increment2) & mask;
     const auto toValue = [] (uint64_t state) {
         const auto bits = static_cast<uint32_t> (state >> 16);
         const float result = static_cast<float> (bits) / 4294967296.0f;
         return 2.0f * (result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result) - 1.0f;
     };
 
-    uint64_t even = (seed * multiplier + increment) & mask;
-    uint64_t odd = (even * multiplier + increment) & mask;
+    // chain[c] holds the state of sample i + c; `last` the state of the last number taken.
+    uint64_t last = seed, chain[4];
+    chain[0] = step (seed);
+    for (int c = 1; c < 4; ++c)
+        chain[c] = step (chain[c - 1]);
     int i = 0;
-    for (; i + 2 <= count; i += 2)
+    for (; i + 4 <= count; i += 4)
     {
-        values[i] = toValue (even);
-        values[i + 1] = toValue (odd);
-        seed = odd;
-        even = (even * multiplier2 + increment2) & mask;
-        odd = (odd * multiplier2 + increment2) & mask;
+        last = chain[3];
+        for (int c = 0; c < 4; ++c)
+        {
+            values[i + c] = toValue (chain[c]);
+            chain[c] = (chain[c] * multiplier4 + increment4) & mask;
+        }
     }
-    if (i < count)
+    for (int c = 0; i < count; ++i, ++c)
     {
-        values[i] = toValue (even);
-        seed = even;
+        values[i] = toValue (chain[c]);
+        last = chain[c];
     }
-    return seed;
+    return last;
 }
 
 // The noise colour's one-pole low-pass, state' = k state + c input with k = 1 - c, worked out four samples at a

@@ -35,6 +35,7 @@ void Voice::prepare (double sampleRate, int blockSize)
     for (auto* buffer : { &filterBufferL, &filterBufferR, &directBufferL, &directBufferR, &cutoffValues, &gainValues,
                           &fadeValues })
         buffer->assign (size, 0.0f);
+    subValues.assign ((size + 3) & ~size_t { 3 }, 0.0f); // the sine reads whole groups of four
 }
 
 void Voice::reset()
@@ -72,12 +73,97 @@ float Voice::softClip (float x) noexcept
     return std::copysign (softClipKnee + excess / (excess + 1.0f), x);
 }
 
-void Voice::prepareSamples (const SampleFactors& factors, int numSamples)
+void Voice::prepareSamples (Voice* const* voices, const SampleFactors* factors, size_t count, int numSamples)
 {
     if (numSamples <= 0)
         return;
-    renderControlValues (factors, numSamples);
-    shapeFilterInput (factors, numSamples);
+    advanceSubPhases (voices, factors, count, numSamples);
+    for (size_t k = 0; k < count; ++k)
+    {
+        voices[k]->renderControlValues (factors[k], numSamples);
+        voices[k]->shapeFilterInput (factors[k], numSamples);
+    }
+}
+
+void Voice::advanceSubPhases (Voice* const* voices, const SampleFactors* factors, size_t count, int n) noexcept
+{
+    // A phase moves by one dependent addition per sample: alone, a voice waits on each one.
+    constexpr size_t group = 16;
+    Voice* heard[group] {};
+    float increments[group] {};
+    size_t grouped = 0;
+    for (size_t k = 0; k < count; ++k)
+    {
+        if (! (factors[k].subLevel > 0.0f))
+            continue;
+        heard[grouped] = voices[k];
+        increments[grouped++] = factors[k].subIncrement;
+        if (grouped == group)
+        {
+            advanceSubPhaseLanes (heard, increments, grouped, n);
+            grouped = 0;
+        }
+    }
+    if (grouped > 0)
+        advanceSubPhaseLanes (heard, increments, grouped, n);
+}
+
+// Up to sixteen voices, four to a register, with a lone phase's operations: p += step, then 1 off at 1 or more.
+void Voice::advanceSubPhaseLanes (Voice* const* voices, const float* increments, size_t count, int n) noexcept
+{
+    const auto advanceOne = [] (float& phase, float step) {
+        phase += step;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+        return phase;
+    };
+    int done = 0;
+#if defined(__SSE2__)
+    constexpr int registers = 4;
+    alignas (16) float phase[4 * registers] {}, step[4 * registers] {};
+    for (size_t k = 0; k < count; ++k)
+    {
+        phase[k] = voices[k]->subPhase;
+        step[k] = increments[k];
+    }
+    __m128 p[registers], s[registers];
+    for (int r = 0; r < registers; ++r)
+    {
+        p[r] = _mm_load_ps (phase + 4 * r);
+        s[r] = _mm_load_ps (step + 4 * r);
+    }
+    const __m128 one = _mm_set1_ps (1.0f);
+    const int used = static_cast<int> ((count + 3) / 4);
+    for (; done + 4 <= n; done += 4)
+    {
+        __m128 rows[registers][4];
+        for (int j = 0; j < 4; ++j)
+            for (int r = 0; r < used; ++r)
+            {
+                p[r] = _mm_add_ps (p[r], s[r]);
+                const __m128 wrapped = _mm_cmpge_ps (p[r], one);
+                if (_mm_movemask_ps (wrapped) != 0)
+                    p[r] = _mm_sub_ps (p[r], _mm_and_ps (wrapped, one));
+                rows[r][j] = p[r];
+            }
+        for (int r = 0; r < used; ++r)
+        {
+            _MM_TRANSPOSE4_PS (rows[r][0], rows[r][1], rows[r][2], rows[r][3]);
+            for (int q = 0; q < 4 && 4 * static_cast<size_t> (r) + static_cast<size_t> (q) < count; ++q)
+                _mm_storeu_ps (voices[4 * r + q]->subValues.data() + done, rows[r][q]);
+        }
+    }
+    for (int r = 0; r < used; ++r)
+        _mm_store_ps (phase + 4 * r, p[r]);
+    for (size_t k = 0; k < count; ++k)
+        voices[k]->subPhase = phase[k];
+#endif
+    for (size_t k = 0; k < count; ++k)
+    {
+        auto& voice = *voices[k];
+        for (int i = done; i < n; ++i)
+            voice.subValues[static_cast<size_t> (i)] = advanceOne (voice.subPhase, increments[k]);
+    }
 }
 
 void Voice::renderControlValues (const SampleFactors& factors, int n)
@@ -95,9 +181,8 @@ void Voice::renderControlValues (const SampleFactors& factors, int n)
     modValues.sources[static_cast<size_t> (ModSource::Env1)] = cutoff[n - 1];
     modValues.sources[static_cast<size_t> (ModSource::Env2)] = gain[n - 1];
 
-    const float cutoffSpan = factors.envelopeDepth * (factors.baseCutoff - 20.0f);
-    for (int i = 0; i < n; ++i)
-        cutoff[i] = juce::jlimit (20.0f, 20000.0f, factors.baseCutoff + cutoff[i] * cutoffSpan + factors.lfoCutoff);
+    envelopeToCutoff (cutoff, factors.baseCutoff, factors.envelopeDepth * (factors.baseCutoff - 20.0f),
+                      factors.lfoCutoff, n);
 
     renderFadeIn (factors.fadeInStep, n);
 
@@ -114,6 +199,25 @@ void Voice::renderControlValues (const SampleFactors& factors, int n)
     }
     for (int i = 0; i < n; ++i)
         gain[i] = gain[i] * factors.gain * stealFadeGain;
+}
+
+// values[i] = jlimit (20, 20000, base + values[i] span + offset); four at a time where SIMD is there, with the
+// same operations (max and min keep a NaN as jlimit does), so every sample comes out the same either way.
+void Voice::envelopeToCutoff (float* values, float base, float span, float offset, int n) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 low = _mm_set1_ps (20.0f);
+    const __m128 high = _mm_set1_ps (20000.0f);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 x = _mm_add_ps (_mm_add_ps (_mm_set1_ps (base), _mm_mul_ps (_mm_loadu_ps (values + i), _mm_set1_ps (span))),
+                                     _mm_set1_ps (offset));
+        _mm_storeu_ps (values + i, _mm_min_ps (high, _mm_max_ps (low, x)));
+    }
+#endif
+    for (; i < n; ++i)
+        values[i] = juce::jlimit (20.0f, 20000.0f, base + values[i] * span + offset);
 }
 
 void Voice::renderFadeIn (float step, int n)
@@ -136,30 +240,19 @@ void Voice::shapeFilterInput (const SampleFactors& factors, int n)
     juce::FloatVectorOperations::multiply (left, fade, n);
     juce::FloatVectorOperations::multiply (right, fade, n);
 
-    // Each source is worked out for a stretch of samples first and then added: the additions run without calls
-    // between them.
-    constexpr int stretch = 64;
-    float values[stretch] {}; // the sine reads whole groups of four
-
+    // Each source is worked out for the block or a stretch of it first and then added: the additions run without
+    // calls between them.
     if (factors.subLevel > 0.0f)
     {
-        for (int start = 0; start < n; start += stretch)
-        {
-            const int count = std::min (stretch, n - start);
-            for (int i = 0; i < count; ++i)
-            {
-                subPhase += factors.subIncrement;
-                if (subPhase >= 1.0f)
-                    subPhase -= 1.0f;
-                values[i] = subPhase;
-            }
-            cycle_sine::sinesOfPhasesInPlace (values, count);
-            addSource (values, factors.subLevel, fade + start, left + start, right + start, count);
-        }
+        float* sub = subValues.data(); // the phases advanceSubPhases left there
+        sines (sub, n);
+        addSource (sub, factors.subLevel, fade, left, right, n);
     }
 
     if (factors.noiseLevel > 0.0f)
     {
+        constexpr int stretch = 64;
+        float values[stretch] {};
         auto seed = static_cast<uint64_t> (random.getSeed());
         for (int start = 0; start < n; start += stretch)
         {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CycleSine.h"
 #include "EnvelopeGenerator.h"
 #include "Filter.h"
 #include "LFO.h"
@@ -41,8 +42,9 @@ public:
     };
 
     // The per-sample pass, in sweeps with the same arithmetic per sample as one loop: control
-    // values and filter input first, then the filters sample by sample, then the output.
-    void prepareSamples (const SampleFactors& factors, int numSamples);
+    // values and filter input first, then the filters sample by sample, then the output. The
+    // voices' sub oscillator phases advance side by side, one voice to a vector lane.
+    static void prepareSamples (Voice* const* voices, const SampleFactors* factors, size_t count, int numSamples);
     // The cutoff of each sample of the block, for the manager to step both filters with.
     const float* sampleCutoffs() const noexcept { return cutoffValues.data(); }
     void addOutput (const SampleFactors& factors, float* left, float* right, int numSamples);
@@ -89,12 +91,18 @@ public:
     juce::Random random;
 
 private:
+    // subValues[0, n) of each voice whose sub is heard: its phase after each sample.
+    static void advanceSubPhases (Voice* const* voices, const SampleFactors* factors, size_t count, int n) noexcept;
+    static void advanceSubPhaseLanes (Voice* const* voices, const float* increments, size_t count, int n) noexcept;
     void renderControlValues (const SampleFactors& factors, int numSamples);
+    static void envelopeToCutoff (float* values, float base, float span, float offset, int numSamples) noexcept;
     void renderFadeIn (float step, int numSamples);
     static void addSoftClipped (const float* signal, const float* gain, float* out, int numSamples) noexcept;
     void shapeFilterInput (const SampleFactors& factors, int numSamples);
     static void addSource (const float* values, float level, const float* fade, float* left, float* right, int n) noexcept;
 
     // Per-sample values of the block being rendered.
-    std::vector<float> cutoffValues, gainValues, fadeValues;
+    std::vector<float> cutoffValues, gainValues, fadeValues, subValues;
+
+    cycle_sine::Kernel sines = cycle_sine::fastest();
 };

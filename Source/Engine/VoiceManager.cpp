@@ -416,8 +416,7 @@ void VoiceManager::renderChunk (float* left, float* right, int numSamples)
     }
 
     renderOscillators (rendering.data(), oscMixes.data(), count, numSamples);
-    for (size_t k = 0; k < count; ++k)
-        rendering[k]->prepareSamples (factors[k], numSamples);
+    Voice::prepareSamples (rendering.data(), factors.data(), count, numSamples);
 
     runFilters (rendering.data(), count, numSamples);
 

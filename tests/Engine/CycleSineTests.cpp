@@ -34,4 +34,22 @@ TEST (CycleSine, FollowsTheExactSineWithinAFloatStep)
         }
     }
 }
+
+// The form chosen for this processor gives the portable form's values bit for bit, for runs of any length.
+TEST (CycleSine, FastestFormMatchesThePortableOne)
+{
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    for (int count = 1; count <= 40; ++count)
+    {
+        std::vector<float> portable (static_cast<size_t> ((count + 3) & ~3)), fastest;
+        for (int i = 0; i < count; ++i)
+            portable[static_cast<size_t> (i)] = unit (rng);
+        fastest = portable;
+        cycle_sine::sinesOfPhasesInPlace (portable.data(), count);
+        cycle_sine::fastest() (fastest.data(), count);
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ (fastest[static_cast<size_t> (i)], portable[static_cast<size_t> (i)]) << count << ", " << i;
+    }
+}
 } // namespace

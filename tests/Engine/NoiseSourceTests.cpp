@@ -9,10 +9,10 @@
 
 namespace
 {
-// The white numbers are juce::Random's, for runs of every parity, and the generator is left where it would be.
+// The white numbers are juce::Random's, for runs of every length modulo four, and the generator is left where it would be.
 TEST (NoiseSource, WhiteNumbersAreTheGeneratorsOwn)
 {
-    for (const int count : { 1, 2, 3, 64, 65 })
+    for (const int count : { 0, 1, 2, 3, 4, 5, 6, 7, 64, 65 })
     {
         juce::Random reference (12345 + count);
         std::vector<float> values (static_cast<size_t> (count));
