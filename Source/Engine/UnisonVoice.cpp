@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if OSTREL_OSCILLATOR_LANES
  #include <emmintrin.h>
@@ -358,6 +359,13 @@ void UnisonVoice::buildSharedFrame (int numSamples)
     // Samples [first, end) of the cycle, in whole groups of four.
     const auto mixSamples = [&] (int first, int end) {
         first &= ~3;
+        if (end <= first)
+            return;
+        if (ff == 0.0f && ! atomicReads)
+        {
+            std::memcpy (mixed + first, a + first, sizeof (float) * static_cast<size_t> ((end - first + 3) & ~3));
+            return;
+        }
         if (ff == 0.0f)
         {
             for (int s = first; s < end; s += 4)

@@ -1,7 +1,9 @@
 #include "Voice.h"
 
+#include "CpuFeatures.h"
 #include "CycleSine.h"
 #include "NoiseSource.h"
+#include "SoftClipForm.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -296,24 +298,39 @@ void Voice::addOutput (const SampleFactors& factors, float* left, float* right, 
         addSoftClipped (filteredR, gain, right, n);
 }
 
-// out[i] += softClip (signal[i] gain[i]); four at a time where SIMD is there, with the scalar
-// curve's operations, so every sample comes out the same either way.
-void Voice::addSoftClipped (const float* signal, const float* gain, float* out, int n) noexcept
+const WideSoftClipKernel* avx2SoftClipKernel(); // VoiceAvx2.cpp
+
+WideSoftClipKernel wideSoftClipKernel()
 {
-    int i = 0;
+    static const WideSoftClipKernel kernel =
+        cpu_features::runsAvx2() && avx2SoftClipKernel() != nullptr ? *avx2SoftClipKernel() : nullptr;
+    return kernel;
+}
+
 #if defined(__SSE2__)
-    const __m128 knee = _mm_set1_ps (softClipKnee);
-    const __m128 one = _mm_set1_ps (1.0f);
-    const __m128 signMask = _mm_set1_ps (-0.0f);
+namespace
+{
+struct Sse2
+{
+    static __m128 set (float v) { return _mm_set1_ps (v); }
+    static __m128 magnitude (__m128 x) { return _mm_andnot_ps (_mm_set1_ps (-0.0f), x); }
+    static __m128 withSignOf (__m128 magnitude, __m128 x) { return _mm_or_ps (magnitude, _mm_and_ps (_mm_set1_ps (-0.0f), x)); }
+    static __m128 lessOrEqual (__m128 a, __m128 b) { return _mm_cmple_ps (a, b); }
+    static __m128 select (__m128 mask, __m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
+};
+} // namespace
+#endif
+
+// out[i] += softClip (signal[i] gain[i]); eight or four at a time where SIMD is there, with the scalar curve's
+// operations, so every sample comes out the same either way.
+void Voice::addSoftClipped (const float* signal, const float* gain, float* out, int n) const noexcept
+{
+    int i = wideSoftClip != nullptr ? wideSoftClip (signal, gain, out, n, softClipKnee) : 0;
+#if defined(__SSE2__)
     for (; i + 4 <= n; i += 4)
     {
         const __m128 x = _mm_mul_ps (_mm_loadu_ps (signal + i), _mm_loadu_ps (gain + i));
-        const __m128 magnitude = _mm_andnot_ps (signMask, x);
-        const __m128 excess = _mm_sub_ps (magnitude, knee);
-        const __m128 bent = _mm_or_ps (_mm_add_ps (knee, _mm_div_ps (excess, _mm_add_ps (excess, one))), _mm_and_ps (signMask, x));
-        const __m128 below = _mm_cmple_ps (magnitude, knee);
-        const __m128 clipped = _mm_or_ps (_mm_and_ps (below, x), _mm_andnot_ps (below, bent));
-        _mm_storeu_ps (out + i, _mm_add_ps (_mm_loadu_ps (out + i), clipped));
+        _mm_storeu_ps (out + i, _mm_add_ps (_mm_loadu_ps (out + i), softClipForm<Sse2> (x, softClipKnee)));
     }
 #endif
     for (; i < n; ++i)

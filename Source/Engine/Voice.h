@@ -5,6 +5,7 @@
 #include "Filter.h"
 #include "LFO.h"
 #include "ModMatrix.h"
+#include "SoftClipForm.h"
 #include "UnisonVoice.h"
 
 #include <juce_core/juce_core.h>
@@ -97,7 +98,7 @@ private:
     void renderControlValues (const SampleFactors& factors, int numSamples);
     static void envelopeToCutoff (float* values, float base, float span, float offset, int numSamples) noexcept;
     void renderFadeIn (float step, int numSamples);
-    static void addSoftClipped (const float* signal, const float* gain, float* out, int numSamples) noexcept;
+    void addSoftClipped (const float* signal, const float* gain, float* out, int numSamples) const noexcept;
     void shapeFilterInput (const SampleFactors& factors, int numSamples);
     static void addSource (const float* values, float level, const float* fade, float* left, float* right, int n) noexcept;
 
@@ -105,4 +106,5 @@ private:
     std::vector<float> cutoffValues, gainValues, fadeValues, subValues;
 
     cycle_sine::Kernel sines = cycle_sine::fastest();
+    WideSoftClipKernel wideSoftClip = wideSoftClipKernel();
 };

@@ -84,3 +84,33 @@ TEST (VoiceTest, SubPhasesSideBySideMatchEachVoiceAlone)
         }
     }
 }
+
+// The wide output curve gives the scalar curve's value bit for bit, across the knee and far past it, on both
+// sides, and leaves the samples past its last whole register to the caller.
+TEST (VoiceTest, WideSoftClipMatchesTheCurve)
+{
+    const auto kernel = wideSoftClipKernel();
+    if (kernel == nullptr)
+        GTEST_SKIP() << "no wide form on this processor";
+
+    std::vector<float> signal, gain, out;
+    for (float x = -40.0f; x <= 40.0f; x += 0.0137f)
+        signal.push_back (x);
+    for (const float edge : { Voice::softClipKnee, -Voice::softClipKnee, std::nextafter (Voice::softClipKnee, 1.0f), 0.0f, -0.0f })
+        signal.push_back (edge);
+    signal.push_back (0.5f); // a partial register at the end
+    gain.assign (signal.size(), 1.0f);
+    for (size_t i = 0; i < gain.size(); i += 3)
+        gain[i] = 0.37f;
+    out.assign (signal.size(), 0.25f);
+
+    const int n = static_cast<int> (signal.size());
+    const int done = kernel (signal.data(), gain.data(), out.data(), n, Voice::softClipKnee);
+    EXPECT_EQ (done, n - n % 8);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = static_cast<size_t> (i);
+        const float expected = i < done ? 0.25f + Voice::softClip (signal[k] * gain[k]) : 0.25f;
+        ASSERT_EQ (out[k], expected) << "input " << signal[k];
+    }
+}
