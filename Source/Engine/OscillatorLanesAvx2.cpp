@@ -246,8 +246,10 @@ inline float pairInFrame (const float* frame, int32_t s0, float fs)
 }
 
 // Frame A in the low four lanes and frame B in the high four, read lane by lane for the rare sub-sample where
-// a pair wraps to the start of its frame.
-inline __m256 readScanWrapping (const float* table, __m256i offsets, __m256i indices, __m256 fractions)
+// a pair wraps to the start of its frame. Kept out of line: inlined, its stack arrays made the compiler keep the
+// kernel's constants in memory.
+__attribute__ ((noinline, cold)) __m256 readScanWrapping (const float* table, __m256i offsets, __m256i indices,
+                                                         __m256 fractions)
 {
     alignas (32) int32_t offset[8], s[8];
     alignas (32) float fs[8], result[8];
@@ -294,9 +296,9 @@ void renderScanFour (const float* table, float* phases, const float* increments,
         {
             __m256 fs;
             const __m256i s0 = sampleIndices (p, fs);
-            const __m256 both = _mm256_movemask_epi8 (_mm256_cmpeq_epi32 (s0, lastSample)) == 0
-                                    ? readPairs<reads> (table, _mm256_add_epi32 (offsets, s0), fs)
-                                    : readScanWrapping (table, offsets, s0, fs);
+            const bool wraps = _mm256_movemask_epi8 (_mm256_cmpeq_epi32 (s0, lastSample)) != 0;
+            const __m256 both = __builtin_expect (wraps, 0) ? readScanWrapping (table, offsets, s0, fs)
+                                                             : readPairs<reads> (table, _mm256_add_epi32 (offsets, s0), fs);
             const __m128 a = _mm256_castps256_ps128 (both);
             const __m128 b = _mm256_extractf128_ps (both, 1);
             acc = _mm_add_ps (acc, _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), ff)));
