@@ -1,5 +1,7 @@
 #include "Distortion.h"
 
+#include "Engine/LadderTanh.h"
+
 #include <cmath>
 
 namespace
@@ -17,7 +19,9 @@ float hardClip (float x, float k)
     return clamped * k;
 }
 
-float tubeSat (float x, float k, float tanhK) { return std::tanh (k * x) / tanhK; }
+// The engine's own tanh (within a few float steps of the library's, inline and many times quicker), for the curve
+// and its normalisation alike, so a full-scale input still comes out at full scale.
+float tubeSat (float x, float k, float tanhK) { return ladder_tanh::tanh (k * x) / tanhK; }
 
 // Reflection at +-1 repeats with period 4, so loud input is first reduced to -2..2 and then reflected at most
 // once; |y| <= 3 takes that single reflection directly. The reduction is exact in single precision: below 2^24
@@ -82,7 +86,7 @@ float Distortion::processSample (float x) const
     {
         case DistType::SoftClip: return softClip (x, k);
         case DistType::HardClip: return hardClip (x, k);
-        case DistType::TubeSat: return tubeSat (x, k, std::tanh (k));
+        case DistType::TubeSat: return tubeSat (x, k, ladder_tanh::tanh (k));
         case DistType::Foldback: return foldback (x, k);
         case DistType::Bitcrusher: return bitcrush (x, crushSteps (drive));
     }
@@ -124,7 +128,7 @@ void Distortion::process (juce::AudioBuffer<float>& buffer)
         case DistType::HardClip: processWith (buffer, [k] (float x) { return hardClip (x, k); }); return;
         case DistType::TubeSat:
         {
-            const float tanhK = std::tanh (k);
+            const float tanhK = ladder_tanh::tanh (k);
             processWith (buffer, [k, tanhK] (float x) { return tubeSat (x, k, tanhK); });
             return;
         }

@@ -71,6 +71,18 @@ INSTANTIATE_TEST_SUITE_P (
                        CurveCase { DistType::Bitcrusher, 3.0f, 0.3f, 0.25f, 0.0f },
                        CurveCase { static_cast<DistType> (9), 1.0f, 0.7f, 0.7f, 0.0f }));
 
+// The tube curve is tanh (k x) / tanh (k) to within a few float steps, across the knee and deep into saturation.
+TEST (Distortion, TubeSaturationFollowsTheLibraryTanh)
+{
+    for (const float drive : { 0.0f, 0.3f, 1.0f })
+    {
+        const auto d = makeDistortion (DistType::TubeSat, drive);
+        const double k = 60.0 * drive + 1.0;
+        for (float x = -1.5f; x <= 1.5f; x += 0.00071f)
+            ASSERT_NEAR (d.processSample (x), std::tanh (k * x) / std::tanh (k), 1.0e-6) << "drive " << drive << ", x = " << x;
+    }
+}
+
 // The plain reflection loop, the reference for inputs where it ends quickly.
 float reflectByLoop (float y)
 {
