@@ -28,21 +28,36 @@ inline float tan (float x) noexcept
     return high ? 1.0f / t : t;
 }
 
+// The same for one register of arguments, written once for every register width: Ops gives the width's set,
+// greaterThan and select (mask ? a : b); the register's own operators do the arithmetic. A file built for a wider
+// instruction set instantiates it with Ops of its own in an unnamed namespace, so no copy is shared.
+template <typename Ops, typename Floats>
+inline __attribute__ ((always_inline)) Floats tanForm (Floats x) noexcept
+{
+    const auto c = [] (float value) { return Ops::set (value); };
+    const auto high = Ops::greaterThan (x, c (quarterPi));
+    const Floats r = Ops::select (high, (c (halfPi1) - x) + c (halfPi2), x);
+    const Floats z = r * r;
+    Floats p = c (t5) * z + c (t4);
+    p = p * z + c (t3);
+    p = p * z + c (t2);
+    p = p * z + c (t1);
+    p = p * z + c (t0);
+    const Floats t = (p * z) * r + r;
+    return Ops::select (high, c (1.0f) / t, t);
+}
+
 #if defined(__SSE2__)
+struct Sse2Ops
+{
+    static __m128 set (float v) { return _mm_set1_ps (v); }
+    static __m128 greaterThan (__m128 a, __m128 b) { return _mm_cmpgt_ps (a, b); }
+    static __m128 select (__m128 mask, __m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
+};
+
 inline __attribute__ ((always_inline)) __m128 tan (__m128 x) noexcept
 {
-    const auto c = [] (float value) { return _mm_set1_ps (value); };
-    const __m128 high = _mm_cmpgt_ps (x, c (quarterPi));
-    const __m128 reflected = _mm_add_ps (_mm_sub_ps (c (halfPi1), x), c (halfPi2));
-    const __m128 r = _mm_or_ps (_mm_and_ps (high, reflected), _mm_andnot_ps (high, x));
-    const __m128 z = _mm_mul_ps (r, r);
-    __m128 p = _mm_add_ps (_mm_mul_ps (c (t5), z), c (t4));
-    p = _mm_add_ps (_mm_mul_ps (p, z), c (t3));
-    p = _mm_add_ps (_mm_mul_ps (p, z), c (t2));
-    p = _mm_add_ps (_mm_mul_ps (p, z), c (t1));
-    p = _mm_add_ps (_mm_mul_ps (p, z), c (t0));
-    const __m128 t = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (p, z), r), r);
-    return _mm_or_ps (_mm_and_ps (high, _mm_div_ps (c (1.0f), t)), _mm_andnot_ps (high, t));
+    return tanForm<Sse2Ops> (x);
 }
 #endif
 } // namespace cutoff_tan

@@ -16,6 +16,7 @@
 
 const WideLadderKernel* avx2LadderKernel(); // LadderLanesAvx2.cpp
 const WideShapeKernel* avx2ShapeKernel();
+const WideTangentKernel* avx2TangentKernel();
 
 WideLadderKernel wideLadderKernel()
 {
@@ -28,6 +29,13 @@ WideShapeKernel wideShapeKernel()
 {
     static const WideShapeKernel kernel =
         cpu_features::runsAvx2() && avx2ShapeKernel() != nullptr ? *avx2ShapeKernel() : nullptr;
+    return kernel;
+}
+
+WideTangentKernel wideTangentKernel()
+{
+    static const WideTangentKernel kernel =
+        cpu_features::runsAvx2() && avx2TangentKernel() != nullptr ? *avx2TangentKernel() : nullptr;
     return kernel;
 }
 
@@ -101,7 +109,8 @@ int32_t combLengthFor (double sampleRate) noexcept
 Filter::Filter()
     : combBuffer (48000, 0.0f),
       wideLadder (wideLadderKernel()),
-      wideShape (wideShapeKernel())
+      wideShape (wideShapeKernel()),
+      wideTangents (wideTangentKernel())
 {
     updateFormantCoefficients();
 }
@@ -599,7 +608,10 @@ void Filter::cutoffTangents (const float* cutoffs, float* tangents, int numSampl
 {
     const auto c = [] (float value) { return _mm_set1_ps (value); };
     const __m128 limit = c (coefficientCutoffLimit), rate = c (static_cast<float> (sampleRate));
-    int i = 0;
+    int i = wideTangents != nullptr ? wideTangents (cutoffs, tangents, numSamples,
+                                                    { minCutoff, maxCutoff, coefficientCutoffLimit, pi,
+                                                      static_cast<float> (sampleRate) })
+                                    : 0;
     for (; i + 4 <= numSamples; i += 4)
     {
         // clampCutoff, with NaN falling to the lower limit as there.
@@ -613,17 +625,17 @@ void Filter::cutoffTangents (const float* cutoffs, float* tangents, int numSampl
         tangents[i] = cutoff_tan::tan (fc * pi / static_cast<float> (sampleRate));
     }
 
-    bool changed = false;
-    float last = cutoff;
-    for (int j = 0; j < numSamples; ++j)
-    {
-        const float clamped = clampCutoff (cutoffs[j]);
-        changed = changed || clamped != last;
-        last = clamped;
-    }
+    // Whether any sample's cutoff differs from the one before it; the first difference settles it.
+    const auto clampFour = [&c] (const float* p) { return _mm_min_ps (_mm_max_ps (_mm_loadu_ps (p), c (minCutoff)), c (maxCutoff)); };
+    bool changed = numSamples > 0 && clampCutoff (cutoffs[0]) != cutoff;
+    int j = 1;
+    for (; ! changed && j + 4 <= numSamples; j += 4)
+        changed = _mm_movemask_ps (_mm_cmpneq_ps (clampFour (cutoffs + j), clampFour (cutoffs + j - 1))) != 0;
+    for (; ! changed && j < numSamples; ++j)
+        changed = clampCutoff (cutoffs[j]) != clampCutoff (cutoffs[j - 1]);
     if (changed)
     {
-        cutoff = last;
+        cutoff = clampCutoff (cutoffs[numSamples - 1]);
         cutoffCoefficientsDirty = true;
         combDelayDirty = true;
     }

@@ -66,6 +66,7 @@ public:
     {
         wideLadder = wide ? wideLadderKernel() : nullptr;
         wideShape = wide ? wideShapeKernel() : nullptr;
+        wideTangents = wide ? wideTangentKernel() : nullptr;
     }
 
     float softClip (float x) const noexcept;
@@ -135,6 +136,7 @@ private:
 
     WideLadderKernel wideLadder = nullptr;
     WideShapeKernel wideShape = nullptr;
+    WideTangentKernel wideTangents = nullptr;
     FilterType type = FilterType::LP24;
     double sampleRate = 44100.0;
     float cutoff = 5000.0f;

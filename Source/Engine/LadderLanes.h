@@ -35,3 +35,15 @@ using WideShapeKernel = int (*) (const float* input, float* shaped, int numSampl
 
 // The AVX2 shaping where the build and the processor have it, else null. Call it first outside the audio thread.
 WideShapeKernel wideShapeKernel();
+
+// Each sample's cutoff tangent, tan (min (clamped cutoff, limit) pi / rate), for the samples [0, n) in whole
+// registers of eight, with the SSE2 form's operations (a NaN cutoff falls to the lowest). Returns the samples
+// done; the caller works out the rest.
+struct TangentScale
+{
+    float minCutoff, maxCutoff, limit, pi, rate;
+};
+using WideTangentKernel = int (*) (const float* cutoffs, float* tangents, int numSamples, const TangentScale& scale);
+
+// The AVX2 form where the build and the processor have it, else null. Call it first outside the audio thread.
+WideTangentKernel wideTangentKernel();

@@ -2,7 +2,9 @@
 // nothing beyond the intrinsics (see OscillatorLanesAvx2.cpp). Every operation is lane for lane the one of the
 // SSE2 kernel in Filter.cpp and of ladder_tanh, without fused multiply-adds.
 #include "LadderLanes.h"
-// For its constants only: calling its inline functions here could emit AVX2 copies that other files then share.
+// For their constants and forms only: calling their inline functions here could emit AVX2 copies that other files
+// then share.
+#include "CutoffTan.h"
 #include "LadderTanh.h"
 
 #if defined(__AVX2__)
@@ -109,6 +111,29 @@ int shapeInputsAvx2 (const float* input, float* shaped, int numSamples, const In
 }
 
 constexpr WideShapeKernel shapeKernel = shapeInputsAvx2;
+
+struct Avx2Ops
+{
+    static __m256 set (float v) { return _mm256_set1_ps (v); }
+    static __m256 greaterThan (__m256 a, __m256 b) { return _mm256_cmp_ps (a, b, _CMP_GT_OS); }
+    static __m256 select (__m256 mask, __m256 a, __m256 b) { return _mm256_blendv_ps (b, a, mask); }
+};
+
+int cutoffTangentsAvx2 (const float* cutoffs, float* tangents, int numSamples, const TangentScale& scale)
+{
+    const auto c = [] (float value) { return _mm256_set1_ps (value); };
+    int i = 0;
+    for (; i + 8 <= numSamples; i += 8)
+    {
+        const __m256 clamped = _mm256_min_ps (_mm256_max_ps (_mm256_loadu_ps (cutoffs + i), c (scale.minCutoff)),
+                                              c (scale.maxCutoff));
+        const __m256 x = _mm256_div_ps (_mm256_mul_ps (_mm256_min_ps (clamped, c (scale.limit)), c (scale.pi)), c (scale.rate));
+        _mm256_storeu_ps (tangents + i, cutoff_tan::tanForm<Avx2Ops> (x));
+    }
+    return i;
+}
+
+constexpr WideTangentKernel tangentKernel = cutoffTangentsAvx2;
 } // namespace
 
 const WideLadderKernel* avx2LadderKernel()
@@ -120,6 +145,11 @@ const WideShapeKernel* avx2ShapeKernel()
 {
     return &shapeKernel;
 }
+
+const WideTangentKernel* avx2TangentKernel()
+{
+    return &tangentKernel;
+}
 #else
 const WideLadderKernel* avx2LadderKernel()
 {
@@ -127,6 +157,11 @@ const WideLadderKernel* avx2LadderKernel()
 }
 
 const WideShapeKernel* avx2ShapeKernel()
+{
+    return nullptr;
+}
+
+const WideTangentKernel* avx2TangentKernel()
 {
     return nullptr;
 }
