@@ -2,8 +2,33 @@
 
 #include <limits>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace noise_source
 {
+#if defined(__SSE2__)
+namespace
+{
+// The four states' numbers as toValue gives them. A 32-bit number is converted as its upper and lower halves,
+// whose sum rounds once, as the single conversion does.
+inline void storeValues (const uint64_t* states, float* out) noexcept
+{
+    const __m128i bits = _mm_set_epi32 (static_cast<int> (states[3] >> 16), static_cast<int> (states[2] >> 16),
+                                        static_cast<int> (states[1] >> 16), static_cast<int> (states[0] >> 16));
+    const __m128 upper = _mm_mul_ps (_mm_cvtepi32_ps (_mm_srli_epi32 (bits, 16)), _mm_set1_ps (65536.0f));
+    const __m128 lower = _mm_cvtepi32_ps (_mm_and_si128 (bits, _mm_set1_epi32 (0xffff)));
+    const __m128 unit = _mm_mul_ps (_mm_add_ps (upper, lower), _mm_set1_ps (1.0f / 4294967296.0f));
+    const __m128 one = _mm_set1_ps (1.0f);
+    const __m128 isOne = _mm_cmpeq_ps (unit, one);
+    const __m128 below = _mm_set1_ps (1.0f - std::numeric_limits<float>::epsilon());
+    const __m128 result = _mm_or_ps (_mm_and_ps (isOne, below), _mm_andnot_ps (isOne, unit));
+    _mm_storeu_ps (out, _mm_sub_ps (_mm_mul_ps (_mm_set1_ps (2.0f), result), one));
+}
+} // namespace
+#endif
+
 // juce::Random's own generator and float, inline: one number per sample, from -1 to 1. The generator runs four
 // interleaved chains, each four steps at a time: the same numbers, without every sample waiting on the last.
 uint64_t white (uint64_t seed, float* values, int count) noexcept
@@ -30,11 +55,17 @@ uint64_t white (uint64_t seed, float* values, int count) noexcept
     for (; i + 4 <= count; i += 4)
     {
         last = chain[3];
+#if defined(__SSE2__)
+        storeValues (chain, values + i);
+        for (int c = 0; c < 4; ++c)
+            chain[c] = (chain[c] * multiplier4 + increment4) & mask;
+#else
         for (int c = 0; c < 4; ++c)
         {
             values[i + c] = toValue (chain[c]);
             chain[c] = (chain[c] * multiplier4 + increment4) & mask;
         }
+#endif
     }
     for (int c = 0; i < count; ++i, ++c)
     {
