@@ -521,6 +521,12 @@ constexpr auto makeLowpassKernels (std::integer_sequence<int, counts...>)
 }
 
 constexpr auto lowpassKernels = makeLowpassKernels (std::make_integer_sequence<int, LowpassLaneBlock::width / 4> {});
+
+// clampCutoff for four cutoffs, with NaN falling to the lower limit as there.
+inline __m128 clampFour (const float* cutoffs) noexcept
+{
+    return _mm_min_ps (_mm_max_ps (_mm_loadu_ps (cutoffs), _mm_set1_ps (minCutoff)), _mm_set1_ps (maxCutoff));
+}
 } // namespace
 #endif
 
@@ -614,9 +620,7 @@ void Filter::cutoffTangents (const float* cutoffs, float* tangents, int numSampl
                                     : 0;
     for (; i + 4 <= numSamples; i += 4)
     {
-        // clampCutoff, with NaN falling to the lower limit as there.
-        const __m128 clamped = _mm_min_ps (_mm_max_ps (_mm_loadu_ps (cutoffs + i), c (minCutoff)), c (maxCutoff));
-        const __m128 x = _mm_div_ps (_mm_mul_ps (_mm_min_ps (clamped, limit), c (pi)), rate);
+        const __m128 x = _mm_div_ps (_mm_mul_ps (_mm_min_ps (clampFour (cutoffs + i), limit), c (pi)), rate);
         _mm_storeu_ps (tangents + i, cutoff_tan::tan (x));
     }
     for (; i < numSamples; ++i)
@@ -626,7 +630,6 @@ void Filter::cutoffTangents (const float* cutoffs, float* tangents, int numSampl
     }
 
     // Whether any sample's cutoff differs from the one before it; the first difference settles it.
-    const auto clampFour = [&c] (const float* p) { return _mm_min_ps (_mm_max_ps (_mm_loadu_ps (p), c (minCutoff)), c (maxCutoff)); };
     bool changed = numSamples > 0 && clampCutoff (cutoffs[0]) != cutoff;
     int j = 1;
     for (; ! changed && j + 4 <= numSamples; j += 4)
@@ -671,10 +674,19 @@ void Filter::svfCoefficients (const float* cutoffs, float* a1, float* a2, float*
 // envelope rests, which then needs no check per sample.
 bool Filter::holdsCutoff (const float* cutoffs, int numSamples) const noexcept
 {
-    bool same = coefficientsReady && ! cutoffCoefficientsDirty;
-    for (int i = 0; i < numSamples; ++i)
-        same &= clampCutoff (cutoffs[i]) == cutoff;
-    return same;
+    if (! coefficientsReady || cutoffCoefficientsDirty)
+        return false;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 held = _mm_set1_ps (cutoff);
+    for (; i + 4 <= numSamples; i += 4)
+        if (_mm_movemask_ps (_mm_cmpneq_ps (clampFour (cutoffs + i), held)) != 0)
+            return false;
+#endif
+    for (; i < numSamples; ++i)
+        if (clampCutoff (cutoffs[i]) != cutoff)
+            return false;
+    return true;
 }
 
 // A filter fed the same cutoffs as the one before it, from the same cutoff-derived state, derives the same
