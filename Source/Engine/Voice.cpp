@@ -239,8 +239,12 @@ void Voice::shapeFilterInput (const SampleFactors& factors, int n)
     float* right = filterBufferR.data();
     const float* fade = fadeValues.data();
 
-    juce::FloatVectorOperations::multiply (left, fade, n);
-    juce::FloatVectorOperations::multiply (right, fade, n);
+    // The fade only rises, to 1 at most: from a first value of 1 it would multiply every sample by 1.
+    if (fade[0] != 1.0f)
+    {
+        juce::FloatVectorOperations::multiply (left, fade, n);
+        juce::FloatVectorOperations::multiply (right, fade, n);
+    }
 
     // Each source is worked out for the block or a stretch of it first and then added: the additions run without
     // calls between them.
