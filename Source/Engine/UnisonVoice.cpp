@@ -145,6 +145,8 @@ void UnisonVoice::setTableIndex (int index)
 void UnisonVoice::setTableData (const float* data, bool rewrittenWhilePlaying)
 {
     tableRewrittenWhilePlaying = rewrittenWhilePlaying;
+    if (data != oscillators[0].tableData)
+        sharedFrameHolds = nullptr;
     for (auto& osc : oscillators)
         osc.setTableData (data);
 }
@@ -380,8 +382,13 @@ void UnisonVoice::buildSharedFrame (int numSamples)
         }
     };
 
-    // The whole cycle, or for a lone oscillator only the stretch this block reads.
+    // The whole cycle, or for a lone oscillator only the stretch this block reads. A whole frame copied unmixed
+    // from a table that never changes is still there from the block before (a position held at either end).
     const auto [first, count] = samplesRead (numSamples);
+    const bool wholeCopy = ff == 0.0f && ! atomicReads && first == 0 && count >= frameSize;
+    if (wholeCopy && sharedFrameHolds == a)
+        return;
+    sharedFrameHolds = wholeCopy ? a : nullptr;
     mixSamples (first, std::min (frameSize, first + count));
     if (first + count > frameSize)
         mixSamples (0, first + count - frameSize);

@@ -102,6 +102,7 @@ private:
     // The oscillators of a stack read the same frame pair, so in Single and Morph mode the pair is mixed once per
     // block into one cycle (with its first sample repeated at the end) that every oscillator then reads.
     std::vector<float> sharedFrame;
+    const float* sharedFrameHolds = nullptr; // the table frame sharedFrame holds whole and unmixed, if any
     bool tableRewrittenWhilePlaying = true;
     std::vector<float> laneScratch;
     int scratchCapacity = 0;

@@ -265,6 +265,35 @@ TEST (UnisonVoice, StackMatchesASingleOscillatorOnEveryRenderPath)
     }
 }
 
+// A frame read whole and unmixed is kept from one block to the next; a new table or position must still be heard
+// from the block it is set in.
+TEST (UnisonVoice, AHeldFrameFollowsANewTableOrPosition)
+{
+    const float* first = bank().getTableData (1);  // saw
+    const float* second = bank().getTableData (3); // spectral
+    auto voice = makeVoice (first, 8, 0.0f, 0.0f, 55.0f);
+    voice->setPosition (0.0f);
+    const struct
+    {
+        const float* table;
+        float position;
+    } blocks[] = { { first, 0.0f }, { first, 0.0f }, { second, 1.0f }, { second, 0.0f } };
+
+    int done = 0;
+    for (const auto& block : blocks)
+    {
+        voice->setTableData (block.table, false); // generated tables: never rewritten
+        voice->setPosition (block.position);
+        const auto out = render (*voice, 256).left;
+        done += 256;
+        const auto whole = singleOscillator (block.table, block.position, 55.0f, done);
+        const std::vector<float> reference (whole.end() - 256, whole.end());
+        const auto fit = fitGain (out, reference);
+        // The shape after the best gain: a stale frame leaves 0.2 or more, the oscillators' drift alone under 0.05.
+        EXPECT_LT (fit.residual, 0.1) << "block ending at " << done;
+    }
+}
+
 TEST (UnisonVoice, StaysFiniteForExtremeControlValues)
 {
     UnisonVoice voice;
