@@ -57,15 +57,12 @@ uint64_t white (uint64_t seed, float* values, int count) noexcept
         last = chain[3];
 #if defined(__SSE2__)
         storeValues (chain, values + i);
-        for (int c = 0; c < 4; ++c)
-            chain[c] = (chain[c] * multiplier4 + increment4) & mask;
 #else
         for (int c = 0; c < 4; ++c)
-        {
             values[i + c] = toValue (chain[c]);
-            chain[c] = (chain[c] * multiplier4 + increment4) & mask;
-        }
 #endif
+        for (int c = 0; c < 4; ++c)
+            chain[c] = (chain[c] * multiplier4 + increment4) & mask;
     }
     for (int c = 0; i < count; ++i, ++c)
     {
