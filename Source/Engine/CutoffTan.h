@@ -28,6 +28,7 @@ inline float tan (float x) noexcept
     return high ? 1.0f / t : t;
 }
 
+#if defined(__SSE2__)
 // The same for one register of arguments, written once for every register width: Ops gives the width's set,
 // greaterThan and select (mask ? a : b); the register's own operators do the arithmetic. A file built for a wider
 // instruction set instantiates it with Ops of its own in an unnamed namespace, so no copy is shared.
@@ -47,7 +48,6 @@ inline __attribute__ ((always_inline)) Floats tanForm (Floats x) noexcept
     return Ops::select (high, c (1.0f) / t, t);
 }
 
-#if defined(__SSE2__)
 struct Sse2Ops
 {
     static __m128 set (float v) { return _mm_set1_ps (v); }
