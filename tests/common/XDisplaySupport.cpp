@@ -18,5 +18,7 @@ void movePointerTo (int screenX, int screenY)
     if (display == nullptr)
         return;
     XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, screenX, screenY);
-    XFlush (display);
+    // Wait until the server has moved it: the framework asks its own connection where the pointer is, and a
+    // busy server could still answer with the old place.
+    XSync (display, False);
 }
