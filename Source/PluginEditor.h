@@ -53,6 +53,7 @@ private:
     void closePresetDialogs();
     void saveDialogFinished (int result, const juce::AlertWindow* dialog);
     void saveToUserFolder (const juce::String& name);
+    void writeToUserFolder (const juce::String& name);
     void chooseDiskFile (const juce::String& name);
     void importChosen (const juce::Array<juce::File>& chosen);
     // The open save dialog. closePresetDialogs() destroys it first thing in the destructor, before any component.

@@ -2,6 +2,7 @@
 
 #include "Presets/PresetFile.h"
 #include "UI/EditorDialogs.h"
+#include "UI/PresetSaveProblem.h"
 
 // The save dialog, the disk chooser and the import chooser. The editor owns all three and dismisses them when it
 // goes; every completion handler checks that the editor is still there before acting.
@@ -25,23 +26,16 @@ juce::File suggestedDiskFile (const juce::String& name)
     return documentsFolder().getChildFile (PresetFile::fileNameFor (name.replaceCharacters ("/\\", "__")));
 }
 
-// Copies one preset file into USER under its own name (with the extension the list looks for), through a temporary
-// file, so a failed copy leaves an existing preset of that name as it was. A file that already is the target
-// counts as imported and is left alone.
-bool importPresetFile (const juce::File& source)
+// The question the disk chooser asks before it overwrites a file, naming the preset the file holds.
+EditorDialogs::Question overwriteQuestion (const juce::File& file)
 {
-    if (PresetFile::read (source) == nullptr)
-        return false;
-
-    const auto folder = PresetManager::getUserPresetFolder().getChildFile (userCategory);
-    const auto target = folder.getChildFile (source.getFileNameWithoutExtension() + PresetFile::extension);
-    if (source == target)
-        return true;
-    if (! folder.createDirectory())
-        return false;
-
-    juce::TemporaryFile temporary (target);
-    return source.copyFileTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
+    const auto root = PresetFile::read (file);
+    const auto holds = root != nullptr ? "It holds the preset \"" + root->getStringAttribute ("_name") + "\". "
+                                       : juce::String();
+    return { "File already exists",
+             "There's already a file called: " + file.getFullPathName() + "\n\n" + holds
+                 + "Are you sure you want to overwrite it?",
+             "Overwrite", "Cancel" };
 }
 } // namespace
 
@@ -91,8 +85,34 @@ void OstrelWaveAudioProcessorEditor::saveDialogFinished (int result, const juce:
 
 void OstrelWaveAudioProcessorEditor::saveToUserFolder (const juce::String& name)
 {
-    if (! processorRef.presetManager.savePreset (name, userCategory))
+    if (const auto problem = PresetSaveProblem::forName (name); problem.isNotEmpty())
+    {
+        PresetSaveProblem::show (problem);
         return;
+    }
+
+    auto& manager = processorRef.presetManager;
+    if (! manager.savingReplacesAnotherPreset (name, userCategory))
+    {
+        writeToUserFolder (name);
+        return;
+    }
+
+    juce::Component::SafePointer<OstrelWaveAudioProcessorEditor> safeThis (this);
+    EditorDialogs::ask (overwriteQuestion (PresetManager::userPresetFile (name, userCategory)),
+                        [safeThis, name] (bool overwrite) {
+                            if (safeThis != nullptr && overwrite)
+                                safeThis->writeToUserFolder (name);
+                        });
+}
+
+void OstrelWaveAudioProcessorEditor::writeToUserFolder (const juce::String& name)
+{
+    if (! processorRef.presetManager.savePreset (name, userCategory))
+    {
+        PresetSaveProblem::show (PresetSaveProblem::forUserFile (PresetManager::userPresetFile (name, userCategory)));
+        return;
+    }
     presetBrowser.refresh();
     updatePresetDisplay();
 }
@@ -113,6 +133,8 @@ void OstrelWaveAudioProcessorEditor::chooseDiskFile (const juce::String& name)
         const auto file = chosen.getFirst();
         if (safeThis->processorRef.presetManager.savePresetToDisk (name, file))
             EditorDialogs::showMessage ("Saved", "Preset saved to:\n" + file.getFullPathName());
+        else
+            PresetSaveProblem::show (PresetSaveProblem::forChosenFile (file));
     });
 }
 
@@ -125,8 +147,7 @@ void OstrelWaveAudioProcessorEditor::onImportPresets()
     request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
                   | juce::FileBrowserComponent::canSelectDirectories
                   | juce::FileBrowserComponent::canSelectMultipleItems;
-    // The native dialogs this platform offers pick either files or folders, never both.
-    request.useNativeDialog = false;
+    request.useNativeDialog = EditorDialogs::nativeChoosersPickFolders;
 
     juce::Component::SafePointer<OstrelWaveAudioProcessorEditor> safeThis (this);
     EditorDialogs::launchChooser (fileChooser, request, [safeThis] (const juce::Array<juce::File>& chosen) {
@@ -146,7 +167,8 @@ void OstrelWaveAudioProcessorEditor::importChosen (const juce::Array<juce::File>
             count += processorRef.presetManager.importFromFolder (item);
             sources.addIfNotAlreadyThere (item.getFullPathName());
         }
-        else if (item.existsAsFile() && item.hasFileExtension (PresetFile::extension) && importPresetFile (item))
+        else if (item.existsAsFile() && item.hasFileExtension (PresetFile::extension)
+                 && processorRef.presetManager.importFile (item))
         {
             ++count;
             sources.addIfNotAlreadyThere (userCategory);

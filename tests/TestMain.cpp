@@ -17,6 +17,9 @@ std::string useTemporaryHome()
         return {};
     ::setenv ("HOME", pattern.c_str(), 1);
     ::setenv ("XDG_CONFIG_HOME", (pattern + "/.config").c_str(), 1);
+    // An account as a desktop sets it up: the choosers start in these folders.
+    for (const char* folder : { "/Documents", "/Desktop", "/Music" })
+        juce::File (pattern + folder).createDirectory();
     return pattern;
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "SafeAudioFileReader.h"
 
+#include "Processor/UserFile.h"
+
 #include <cstring>
 
 namespace
@@ -111,19 +113,14 @@ void SafeAudioFileReader::hideWavMetadataChunks (juce::MemoryBlock& bytes)
 
 std::unique_ptr<juce::AudioFormatReader> SafeAudioFileReader::open (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maxFileBytes)
-        return nullptr;
-
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     auto* format = formats.findFormatForFileExtension (file.getFileExtension());
     if (format == nullptr)
         return nullptr;
 
-    // The size may change after the check above, so the read itself is bounded too.
     juce::MemoryBlock bytes;
-    juce::FileInputStream input (file);
-    if (! input.openedOk() || input.readIntoMemoryBlock (bytes, (ssize_t) maxFileBytes + 1) > (size_t) maxFileBytes)
+    if (! UserFile::readWhole (file, (size_t) maxFileBytes, bytes))
         return nullptr;
 
     hideMetadataChunks (bytes);

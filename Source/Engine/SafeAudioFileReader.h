@@ -18,8 +18,8 @@ public:
     // The file is read whole into memory first; a wavetable source is seconds, not an album.
     static constexpr juce::int64 maxFileBytes = 64 << 20;
 
-    // A reader over a private copy of the file, or null for a missing, too large or unreadable file, one the
-    // extension names no basic format for, or a header outside what real files hold.
+    // A reader over a private copy of the file, or null for a missing, too large or unreadable file, anything
+    // but a regular file, one the extension names no basic format for, or a header outside what real files hold.
     static std::unique_ptr<juce::AudioFormatReader> open (const juce::File& file);
 
 private:

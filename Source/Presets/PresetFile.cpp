@@ -1,6 +1,7 @@
 #include "PresetFile.h"
 
 #include "Processor/SafeXmlReader.h"
+#include "Processor/UserFile.h"
 
 #include <cmath>
 
@@ -39,17 +40,10 @@ std::unique_ptr<juce::XmlElement> PresetFile::parse (const void* data, size_t nu
 
 std::unique_ptr<juce::XmlElement> PresetFile::read (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > (juce::int64) maxDocumentBytes)
-        return {};
-
-    juce::FileInputStream stream (file);
-
-    if (! stream.openedOk())
-        return {};
-
-    // The size may change after the check above, so the read itself is bounded too.
     juce::MemoryBlock block;
-    stream.readIntoMemoryBlock (block, (ssize_t) maxDocumentBytes + 1);
+
+    if (! UserFile::readWhole (file, maxDocumentBytes, block))
+        return {};
 
     return parse (block.getData(), block.getSize());
 }
@@ -121,20 +115,33 @@ juce::String PresetFile::displayNameFor (const juce::File& file)
     return file.getFileNameWithoutExtension().replaceCharacter ('_', ' ');
 }
 
-bool PresetFile::isSafeFileNamePart (const juce::String& text)
+PresetFile::NameCheck PresetFile::checkFileNamePart (const juce::String& text)
 {
     const auto trimmed = text.trim();
 
-    if (trimmed.isEmpty() || trimmed == "." || trimmed == "..")
-        return false;
+    if (trimmed.isEmpty())
+        return NameCheck::blank;
+
+    if (trimmed == "." || trimmed == "..")
+        return NameCheck::dotsOnly;
 
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
 
         if (c == '/' || c == '\\' || c < 0x20 || (c >= 0x7f && c < 0xa0))
-            return false;
+            return NameCheck::forbiddenCharacter;
     }
 
-    return true;
+    return NameCheck::ok;
+}
+
+PresetFile::NameCheck PresetFile::checkPresetName (const juce::String& presetName)
+{
+    const auto check = checkFileNamePart (presetName);
+
+    if (check == NameCheck::ok && presetName.getNumBytesAsUTF8() > (size_t) maxPresetNameBytes)
+        return NameCheck::tooLong;
+
+    return check;
 }

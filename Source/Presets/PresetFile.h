@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,7 +26,8 @@ public:
     // maxDocumentBytes, refused by SafeXmlReader, or a root with child elements or too many attributes.
     static std::unique_ptr<juce::XmlElement> parse (const void* data, size_t numBytes);
 
-    // Reads at most maxDocumentBytes of the file and parses them; null when the file is missing or unusable.
+    // Reads at most maxDocumentBytes of the file and parses them; null when the file is missing, is
+    // not a regular file (a pipe would block the read) or is unusable.
     static std::unique_ptr<juce::XmlElement> read (const juce::File& file);
 
     // The (attribute, value) pairs in document order. Values that are not finite are left out, as if absent.
@@ -42,7 +44,25 @@ public:
     static juce::String fileNameFor (const juce::String& presetName);
     static juce::String displayNameFor (const juce::File& file);
 
-    // False for text that must not become a file or folder name: empty after trimming, "." or "..", or
-    // holding a path separator or a control character.
-    static bool isSafeFileNamePart (const juce::String& text);
+    // Why text cannot become a file or folder name: empty after trimming, "." or ".." after trimming, or holding
+    // a path separator or a control character; for a preset name also a file name longer than file systems hold.
+    enum class NameCheck
+    {
+        ok,
+        blank,
+        dotsOnly,
+        forbiddenCharacter,
+        tooLong
+    };
+
+    // File systems hold names of 255 bytes (UTF-8) at most. A preset's file name adds its extension, and it is
+    // written through a temporary sibling whose name adds "_temp" and up to eight hex digits more.
+    static constexpr int maxFileNameBytes = 255;
+    static constexpr int temporaryNameBytes = 13;
+    static constexpr int maxPresetNameBytes = maxFileNameBytes - temporaryNameBytes - 9;
+    static_assert (std::char_traits<char>::length (extension) == 9);
+
+    static NameCheck checkFileNamePart (const juce::String& text);
+    static NameCheck checkPresetName (const juce::String& presetName);
+    static bool isSafeFileNamePart (const juce::String& text) { return checkFileNamePart (text) == NameCheck::ok; }
 };

@@ -1,6 +1,7 @@
 #include "PresetManager.h"
 
 #include "PresetFile.h"
+#include "Processor/UserFile.h"
 
 #include <RQPresets.h>
 
@@ -26,9 +27,12 @@ juce::Array<juce::File> subfolders (const juce::File& folder)
     return sortedChildren (folder, juce::File::findDirectories, "*");
 }
 
+// Pipes, devices and sockets named like presets are left out: choosing one would block on opening it.
 juce::Array<juce::File> presetFiles (const juce::File& folder)
 {
-    return sortedChildren (folder, juce::File::findFiles, PresetFile::wildcard);
+    auto files = sortedChildren (folder, juce::File::findFiles, PresetFile::wildcard);
+    files.removeIf ([] (const juce::File& file) { return ! UserFile::isRegularFile (file); });
+    return files;
 }
 
 struct FolderPreset
@@ -67,7 +71,8 @@ PresetEntry fileEntry (const juce::File& file, const juce::String& category)
 }
 
 // The file in the target folder that holds this preset: one of the same name with the same bytes, else a copy
-// under the first free name ("Name", "Name_2", "Name_3" ...). An empty file when the copy fails.
+// under the first free name ("Name", "Name_2", "Name_3" ...). An empty file when the copy fails; a failed copy
+// leaves no partial file behind.
 juce::File importedCopy (const juce::File& file, const juce::File& target)
 {
     const auto baseName = file.getFileNameWithoutExtension();
@@ -78,11 +83,26 @@ juce::File importedCopy (const juce::File& file, const juce::File& target)
         const auto candidate = target.getChildFile (name + PresetFile::extension);
 
         if (! candidate.exists())
-            return file.copyFileTo (candidate) ? candidate : juce::File();
+        {
+            juce::TemporaryFile temporary (candidate);
+            const auto copied = file.copyFileTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
+            return copied ? candidate : juce::File();
+        }
 
-        if (candidate.existsAsFile() && candidate.hasIdenticalContentTo (file))
+        if (UserFile::isRegularFile (candidate) && candidate.hasIdenticalContentTo (file))
             return candidate;
     }
+}
+
+// The copy of a readable preset file in USER; an empty file when it is unreadable or cannot be copied.
+juce::File userCopyOf (const juce::File& file)
+{
+    const auto target = PresetManager::getUserPresetFolder().getChildFile (userCategory);
+
+    if (PresetFile::read (file) == nullptr || ! target.createDirectory())
+        return {};
+
+    return importedCopy (file, target);
 }
 
 PresetEntry parsePresetFile (const juce::File& file, const juce::String& category)
@@ -228,15 +248,11 @@ int PresetManager::appendFolderPresets (const juce::File& folder)
 
 int PresetManager::importFromFolder (const juce::File& folder)
 {
-    const auto target = getUserPresetFolder().getChildFile (userCategory);
     int imported = 0;
 
     for (const auto& preset : folderPresets (folder))
     {
-        if (PresetFile::read (preset.file) == nullptr || ! target.createDirectory())
-            continue;
-
-        const auto copy = importedCopy (preset.file, target);
+        const auto copy = userCopyOf (preset.file);
 
         if (copy == juce::File())
             continue;
@@ -254,6 +270,11 @@ int PresetManager::importFromFolder (const juce::File& folder)
         currentIndex = 0;
 
     return imported;
+}
+
+bool PresetManager::importFile (const juce::File& file)
+{
+    return userCopyOf (file) != juce::File();
 }
 
 bool PresetManager::loadPreset (int index)
@@ -299,7 +320,7 @@ void PresetManager::previousPreset()
     }
 }
 
-void PresetManager::loadInitPreset()
+bool PresetManager::loadInitPreset()
 {
     for (const auto* parameter : apvts.processor.getParameters())
         if (const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (parameter))
@@ -312,7 +333,7 @@ void PresetManager::loadInitPreset()
     setParam ("env2_sustain", 1.0f);
     setParam ("env2_decay", 1.0f);
 
-    savePreset ("Init", userCategory);
+    const auto saved = savePreset ("Init", userCategory);
     refresh();
 
     for (size_t i = 0; i < presets.size(); ++i)
@@ -320,29 +341,58 @@ void PresetManager::loadInitPreset()
         if (presets[i].name == "Init" && presets[i].category == userCategory)
         {
             loadPreset ((int) i);
-            return;
+            break;
         }
     }
+
+    return saved;
 }
 
-bool PresetManager::savePreset (const juce::String& name, const juce::String& category)
+juce::File PresetManager::userPresetFile (const juce::String& name, const juce::String& category)
 {
     const auto upperCategory = category.toUpperCase();
 
-    if (! PresetFile::isSafeFileNamePart (name) || ! PresetFile::isSafeFileNamePart (upperCategory))
-        return false;
+    if (PresetFile::checkPresetName (name) != PresetFile::NameCheck::ok
+        || ! PresetFile::isSafeFileNamePart (upperCategory))
+        return {};
 
     const auto userFolder = getUserPresetFolder();
     const auto folder = userFolder.getChildFile (upperCategory);
     const auto file = folder.getChildFile (PresetFile::fileNameFor (name));
 
     if (folder.getParentDirectory() != userFolder || file.getParentDirectory() != folder)
+        return {};
+
+    return file;
+}
+
+bool PresetManager::savePreset (const juce::String& name, const juce::String& category)
+{
+    const auto file = userPresetFile (name, category);
+
+    if (file == juce::File() || ! file.getParentDirectory().createDirectory())
         return false;
 
-    if (! folder.createDirectory())
+    return writePreset (name, category.toUpperCase(), file);
+}
+
+bool PresetManager::savingReplacesAnotherPreset (const juce::String& name, const juce::String& category) const
+{
+    const auto file = userPresetFile (name, category);
+
+    if (file == juce::File() || ! file.exists())
         return false;
 
-    return writePreset (name, upperCategory, file);
+    if (juce::isPositiveAndBelow (currentIndex, presets.size()))
+    {
+        const auto& current = presets[(size_t) currentIndex];
+
+        if (current.file == file && current.name == name)
+            return false;
+    }
+
+    const auto root = PresetFile::read (file);
+    return root == nullptr || root->getStringAttribute ("_name", PresetFile::displayNameFor (file)) != name;
 }
 
 bool PresetManager::savePresetToDisk (const juce::String& name, const juce::File& file)

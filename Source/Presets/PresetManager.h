@@ -26,13 +26,26 @@ public:
     // copy takes the next free "Name_2", "Name_3" ... name. Returns how many of the folder's presets are listed.
     int importFromFolder (const juce::File& folder);
 
+    // Copies one readable preset file into "USER" as importFromFolder copies each of its presets, without listing
+    // it. True when USER then holds it (a file with the same bytes already there counts).
+    bool importFile (const juce::File& file);
+
     bool loadPreset (int index);
     void nextPreset();
     void previousPreset();
-    void loadInitPreset();
+    // Applies the "Init" sound whatever happens; false when its file could not be saved into "USER".
+    bool loadInitPreset();
 
     bool savePreset (const juce::String& name, const juce::String& category);
     bool savePresetToDisk (const juce::String& name, const juce::File& file);
+
+    // The file savePreset writes for this name and category; an empty file when either is not allowed there.
+    static juce::File userPresetFile (const juce::String& name, const juce::String& category);
+
+    // True when savePreset would overwrite a file holding another preset: a file whose stored name differs (names
+    // that differ only in spaces and "_" share a file), or that cannot be read. Re-saving the current entry under
+    // the name it is listed with is no replacement.
+    bool savingReplacesAnotherPreset (const juce::String& name, const juce::String& category) const;
 
     std::vector<PresetEntry> presets;
     int currentIndex = 0;

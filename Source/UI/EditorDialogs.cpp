@@ -2,10 +2,31 @@
 
 EditorDialogs::ChooserHook EditorDialogs::chooserHook;
 EditorDialogs::MessageHook EditorDialogs::messageHook;
+EditorDialogs::QuestionHook EditorDialogs::questionHook;
 
-void EditorDialogs::launchChooser (std::unique_ptr<juce::FileChooser>& slot, const ChooserRequest& request,
+// A chooser opened on a missing folder shows nothing to pick from, and a file saved there cannot be written. A save
+// chooser that picks files starts on a suggested file; every other request names the folder to start in.
+juce::File EditorDialogs::existingStart (const ChooserRequest& request)
+{
+    const auto& start = request.initialFileOrDirectory;
+    if (start == juce::File())
+        return start;
+
+    const auto suggestsFile = (request.flags & juce::FileBrowserComponent::saveMode) != 0
+                           && (request.flags & juce::FileBrowserComponent::canSelectFiles) != 0;
+    auto folder = suggestsFile ? start.getParentDirectory() : start;
+    while (! folder.isDirectory() && folder.getParentDirectory() != folder)
+        folder = folder.getParentDirectory();
+
+    return suggestsFile ? folder.getChildFile (start.getFileName()) : folder;
+}
+
+void EditorDialogs::launchChooser (std::unique_ptr<juce::FileChooser>& slot, const ChooserRequest& original,
                                    ChooserResult onResult)
 {
+    auto request = original;
+    request.initialFileOrDirectory = existingStart (original);
+
     if (chooserHook)
     {
         slot.reset();
@@ -20,12 +41,49 @@ void EditorDialogs::launchChooser (std::unique_ptr<juce::FileChooser>& slot, con
     });
 }
 
-void EditorDialogs::showMessage (const juce::String& title, const juce::String& text)
+void EditorDialogs::showMessage (const juce::String& title, const juce::String& text, std::function<void()> onClosed)
+{
+    show (juce::MessageBoxIconType::InfoIcon, title, text, std::move (onClosed));
+}
+
+void EditorDialogs::showWarning (const juce::String& title, const juce::String& text, std::function<void()> onClosed)
+{
+    show (juce::MessageBoxIconType::WarningIcon, title, text, std::move (onClosed));
+}
+
+void EditorDialogs::show (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
+                          std::function<void()> onClosed)
 {
     if (messageHook)
     {
         messageHook (title, text);
+        if (onClosed)
+            onClosed();
         return;
     }
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, text);
+
+    juce::AlertWindow::showMessageBoxAsync (icon, title, text, {}, nullptr,
+                                            juce::ModalCallbackFunction::create ([onClosed = std::move (onClosed)] (int) {
+                                                if (onClosed)
+                                                    onClosed();
+                                            }));
+}
+
+void EditorDialogs::ask (const Question& question, Answer onAnswer)
+{
+    if (questionHook)
+    {
+        questionHook (question, std::move (onAnswer));
+        return;
+    }
+
+    // Owned by the modal manager, which deletes it once the answer has been passed on.
+    auto* window = new juce::AlertWindow (question.title, question.text, juce::MessageBoxIconType::WarningIcon);
+    window->addButton (question.yesButton, 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton (question.noButton, 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([onAnswer = std::move (onAnswer)] (int result) {
+                                 if (onAnswer)
+                                     onAnswer (result == 1);
+                             }),
+                             true);
 }

@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-// Every file chooser and message box the editor opens goes through here, so that tests can read what is shown
-// and answer the dialogs. Callers own their chooser (a slot destroyed with them, which closes the chooser) and
+// Every file chooser, message box and question the editor opens goes through here, so that tests can read what is
+// shown and answer the dialogs. Callers own their chooser (a slot destroyed with them, which closes the chooser) and
 // guard their completion handlers, which may arrive after the caller has gone when a test answers late.
 class EditorDialogs
 {
@@ -20,19 +20,51 @@ public:
         bool useNativeDialog = true;
     };
 
+    // The framework's own browser where the platform's dialogs cannot do the job: a native chooser on Linux picks
+    // files or folders, never both, and cannot pick a folder to save into.
+    static constexpr bool nativeChoosersPickFolders =
+#if JUCE_LINUX || JUCE_BSD
+        false;
+#else
+        true;
+#endif
+
     // The chosen items; an empty array when the user cancelled.
     using ChooserResult = std::function<void (const juce::Array<juce::File>&)>;
 
-    // Puts a new chooser into `slot` (destroying any chooser held there) and opens it asynchronously.
+    // Puts a new chooser into `slot` (destroying any chooser held there) and opens it asynchronously. A start
+    // folder that does not exist is replaced by its nearest existing parent, keeping a suggested file name.
     static void launchChooser (std::unique_ptr<juce::FileChooser>& slot, const ChooserRequest& request,
                                ChooserResult onResult);
 
-    // An info message without an associated component or callback.
-    static void showMessage (const juce::String& title, const juce::String& text);
+    // An info message, or a warning for something that failed, without an associated component; `onClosed`
+    // runs when it is dismissed.
+    static void showMessage (const juce::String& title, const juce::String& text, std::function<void()> onClosed = {});
+    static void showWarning (const juce::String& title, const juce::String& text, std::function<void()> onClosed = {});
 
-    // While set, these take every request in place of the real windows (tests).
+    struct Question
+    {
+        juce::String title;
+        juce::String text;
+        juce::String yesButton; // also Return
+        juce::String noButton;  // also Escape
+    };
+
+    // Asks asynchronously; the answer is true for the first button, false for the second or a dismissed window.
+    using Answer = std::function<void (bool)>;
+    static void ask (const Question& question, Answer onAnswer);
+
+    // While set, these take every request in place of the real windows (tests). A caught message counts as
+    // dismissed at once.
     using ChooserHook = std::function<void (const ChooserRequest&, ChooserResult)>;
     using MessageHook = std::function<void (const juce::String& title, const juce::String& text)>;
+    using QuestionHook = std::function<void (const Question&, Answer)>;
     static ChooserHook chooserHook;
     static MessageHook messageHook;
+    static QuestionHook questionHook;
+
+private:
+    static void show (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
+                      std::function<void()> onClosed);
+    static juce::File existingStart (const ChooserRequest& request);
 };

@@ -1,6 +1,7 @@
 #include "PresetBrowser.h"
 
 #include "EditorDialogs.h"
+#include "PresetSaveProblem.h"
 #include "PluginProcessor.h"
 
 namespace
@@ -65,13 +66,18 @@ PresetBrowser::PresetBrowser (OstrelWaveAudioProcessor& processor) : processorRe
     {
         button->setColour (juce::TextButton::buttonColourId, BUTTON_FILL);
         button->setColour (juce::TextButton::textColourOffId, AMBER);
+        // The browser keeps the keys: a focused button would take Return for itself, and the window would
+        // hand the focus back to it after a dialog.
+        button->setWantsKeyboardFocus (false);
         addAndMakeVisible (button);
     }
 
     newPresetButton.onClick = [this] {
-        processorRef.presetManager.loadInitPreset();
+        const auto saved = processorRef.presetManager.loadInitPreset();
         refresh();
         closeBrowser();
+        if (! saved)
+            PresetSaveProblem::show (PresetSaveProblem::forUserFile (PresetManager::userPresetFile ("Init", userCategory)));
     };
     exportButton.onClick = [this] { exportUserPresets(); };
 
@@ -397,28 +403,61 @@ void PresetBrowser::exportUserPresets()
     EditorDialogs::ChooserRequest request;
     request.title = "Export User Presets";
     request.initialFileOrDirectory = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
-    request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectDirectories;
-    // The native dialogs this platform offers cannot pick a folder to save into.
-    request.useNativeDialog = false;
+    // Where native choosers pick folders they do so in open mode; in save mode some offer only a file name.
+    request.useNativeDialog = EditorDialogs::nativeChoosersPickFolders;
+    request.flags = (request.useNativeDialog ? juce::FileBrowserComponent::openMode : juce::FileBrowserComponent::saveMode)
+                  | juce::FileBrowserComponent::canSelectDirectories;
 
     juce::Component::SafePointer<PresetBrowser> safeThis (this);
     EditorDialogs::launchChooser (fileChooser, request, [safeThis] (const juce::Array<juce::File>& chosen) {
-        if (safeThis != nullptr && chosen.size() == 1 && chosen.getFirst().isDirectory())
+        if (safeThis == nullptr)
+            return;
+        safeThis->takeFocusBack();
+        if (chosen.size() == 1 && chosen.getFirst().isDirectory())
             safeThis->exportInto (chosen.getFirst());
     });
 }
 
-// Files already in the folder are kept: only real copies count.
+// Identical files count as up to date; files that differ are replaced only when the user says so, all or none.
 void PresetBrowser::exportInto (const juce::File& folder)
 {
-    int copied = 0;
-    for (const auto& entry : processorRef.presetManager.presets)
+    const auto plan = PresetExport::plan (processorRef.presetManager.presets, folder);
+    if (plan.differing.empty())
     {
-        if (entry.category != userCategory || ! entry.file.existsAsFile())
-            continue;
-        const auto target = folder.getChildFile (entry.file.getFileName());
-        if (! target.exists() && entry.file.copyFileTo (target))
-            ++copied;
+        finishExport (plan, false);
+        return;
     }
-    EditorDialogs::showMessage ("Export Complete", "Exported " + juce::String (copied) + " user presets.");
+
+    const auto count = juce::String ((int) plan.differing.size());
+    const EditorDialogs::Question question {
+        "Replace Exported Presets?",
+        count + " of the user presets already have a file of the same name in\n" + folder.getFullPathName()
+            + "\nand those files differ from them.\n\nReplace all of them with the current presets, or skip all of them?",
+        "Replace All", "Skip All"
+    };
+
+    juce::Component::SafePointer<PresetBrowser> safeThis (this);
+    EditorDialogs::ask (question, [safeThis, plan] (bool replace) {
+        if (safeThis != nullptr)
+            safeThis->finishExport (plan, replace);
+    });
+}
+
+void PresetBrowser::finishExport (const PresetExport::Plan& plan, bool replaceDiffering)
+{
+    takeFocusBack();
+    const auto result = PresetExport::run (plan, replaceDiffering);
+    juce::Component::SafePointer<PresetBrowser> safeThis (this);
+    EditorDialogs::showMessage ("Export Complete", PresetExport::describe (result), [safeThis] {
+        if (safeThis != nullptr)
+            safeThis->takeFocusBack();
+    });
+}
+
+// A closed chooser or message box leaves the focus nowhere (or on the window without a component) when no window
+// manager hands it back: the browser takes it again, so its keys work without a click.
+void PresetBrowser::takeFocusBack()
+{
+    if (isShowing())
+        grabKeyboardFocus();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Presets/PresetEntry.h"
+#include "PresetExport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -63,6 +64,8 @@ private:
 
     void exportUserPresets();
     void exportInto (const juce::File& folder);
+    void finishExport (const PresetExport::Plan& plan, bool replaceDiffering);
+    void takeFocusBack();
 
     OstrelWaveAudioProcessor& processorRef;
     juce::StringArray categories;

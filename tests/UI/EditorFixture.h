@@ -117,6 +117,18 @@ inline juce::Rectangle<int> boundsIn (const juce::Component& ancestor, const juc
     return ancestor.getLocalArea (&component, component.getLocalBounds());
 }
 
+// A click through a window's own peer (a dialog's, say), as the user meets it.
+inline void clickInWindow (juce::Component& window, juce::Component& target)
+{
+    const auto where = boundsIn (window, target).getCentre().toFloat();
+    auto& peer = *window.getPeer();
+    for (const auto buttons : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                juce::ModifierKeys() })
+        peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where, buttons,
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                               juce::Time::currentTimeMillis());
+}
+
 // Catches every chooser and message box the editor opens while it lives, for the test to read and answer.
 class DialogCatcher
 {
@@ -136,12 +148,31 @@ public:
         EditorDialogs::messageHook = [this] (const juce::String& title, const juce::String& text) {
             messages.emplace_back (title, text);
         };
+        EditorDialogs::questionHook = [this] (const EditorDialogs::Question& question, EditorDialogs::Answer answer) {
+            questions.push_back ({ question, std::move (answer) });
+        };
     }
 
     ~DialogCatcher()
     {
         EditorDialogs::chooserHook = nullptr;
         EditorDialogs::messageHook = nullptr;
+        EditorDialogs::questionHook = nullptr;
+    }
+
+    struct Asked
+    {
+        EditorDialogs::Question question;
+        EditorDialogs::Answer answer;
+    };
+
+    // Answers the newest question with its first button (true) or its second.
+    void answerQuestion (bool firstButton)
+    {
+        ASSERT_FALSE (questions.empty()) << "no question was asked";
+        auto pending = std::move (questions.back().answer);
+        ASSERT_TRUE (pending != nullptr) << "the question was already answered";
+        pending (firstButton);
     }
 
     // Answers the newest chooser with these items (none: cancelled).
@@ -155,6 +186,7 @@ public:
 
     std::vector<Chooser> choosers;
     std::vector<std::pair<juce::String, juce::String>> messages;
+    std::vector<Asked> questions;
 
     JUCE_DECLARE_NON_COPYABLE (DialogCatcher)
 };

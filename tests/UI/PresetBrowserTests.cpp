@@ -291,7 +291,7 @@ TEST_F (PresetBrowserTests, NewPresetCreatesInitUnderUser)
     EXPECT_EQ (processor.presetManager.presets[(size_t) browser().getPatches()[0]].name, "Init");
 }
 
-TEST_F (PresetBrowserTests, ExportCopiesUserPresetsWithoutOverwriting)
+TEST_F (PresetBrowserTests, ExportCopiesUserPresetsAndAsksBeforeReplacingOnes)
 {
     openBrowser();
     window().click (button ("Export User Presets"));
@@ -307,7 +307,7 @@ TEST_F (PresetBrowserTests, ExportCopiesUserPresetsWithoutOverwriting)
     EXPECT_EQ (dialogs.messages[0], std::make_pair (juce::String ("Export Complete"),
                                                     juce::String ("Exported 0 user presets.")));
 
-    // Two USER presets, one of them already in the folder; another user category is not exported.
+    // Two USER presets, one of them in the folder as another file; another user category is not exported.
     addUserPresets (2);
     addUserPresets (1, "MINE");
     browser().refresh();
@@ -316,9 +316,18 @@ TEST_F (PresetBrowserTests, ExportCopiesUserPresetsWithoutOverwriting)
 
     window().click (button ("Export User Presets"));
     dialogs.answer ({ scratch });
-    EXPECT_EQ (dialogs.messages.back().second, "Exported 1 user presets.");
+    ASSERT_EQ (dialogs.questions.size(), 1u);
+    const auto& question = dialogs.questions[0].question;
+    EXPECT_EQ (question.title, "Replace Exported Presets?");
+    EXPECT_EQ (question.text, "1 of the user presets already have a file of the same name in\n" + scratch.getFullPathName()
+                                  + "\nand those files differ from them.\n\nReplace all of them with the current "
+                                    "presets, or skip all of them?");
+    EXPECT_EQ (question.yesButton, "Replace All");
+    EXPECT_EQ (question.noButton, "Skip All");
+    dialogs.answerQuestion (false);
+    EXPECT_EQ (dialogs.messages.back().second, "Exported 1 user presets.\n1 copied, 1 skipped (left as they were).");
     EXPECT_EQ (existing.loadFileAsString(), "keep me");
-    EXPECT_TRUE (scratch.getChildFile ("P01.rqpreset").existsAsFile());
+    EXPECT_TRUE (scratch.getChildFile ("P01.rqpreset").hasIdenticalContentTo (userPresetFile ("P01")));
     EXPECT_EQ (scratch.getNumberOfChildFiles (juce::File::findFiles), 2);
 
     // Cancelled, or a file chosen: nothing is exported and nothing shown.
@@ -328,6 +337,54 @@ TEST_F (PresetBrowserTests, ExportCopiesUserPresetsWithoutOverwriting)
         dialogs.answer (answer);
     }
     EXPECT_EQ (dialogs.messages.size(), 2u);
+    EXPECT_EQ (dialogs.questions.size(), 1u);
+}
+
+// The backup of an edited preset is brought up to date when the user says so; unchanged ones count as up to date.
+TEST_F (PresetBrowserTests, ExportAgainAfterAnEditReplacesTheStaleBackup)
+{
+    setParam ("filter_cutoff", 800.0f);
+    writePreset (userPresetFile ("My Lead"), "My Lead");
+    writePreset (userPresetFile ("Other"), "Other");
+    browser().refresh();
+    const auto exportOnce = [this] {
+        openBrowser();
+        window().click (button ("Export User Presets"));
+        dialogs.answer ({ scratch });
+    };
+
+    exportOnce();
+    EXPECT_EQ (dialogs.messages.back().second, "Exported 2 user presets.");
+    exportOnce();
+    EXPECT_TRUE (dialogs.questions.empty());
+    EXPECT_EQ (dialogs.messages.back().second, "Exported 0 user presets.\n2 already up to date.");
+
+    setParam ("filter_cutoff", 2500.0f);
+    writePreset (userPresetFile ("My Lead"), "My Lead");
+    exportOnce();
+    ASSERT_EQ (dialogs.questions.size(), 1u);
+    dialogs.answerQuestion (true);
+    EXPECT_EQ (dialogs.messages.back().second, "Exported 1 user presets.\n1 replaced, 1 already up to date.");
+    const auto exported = scratch.getChildFile ("My_Lead.rqpreset");
+    EXPECT_TRUE (exported.hasIdenticalContentTo (userPresetFile ("My Lead")));
+    EXPECT_EQ (scratch.getNumberOfChildFiles (juce::File::findFiles), 2) << "no temporary file left";
+}
+
+TEST_F (PresetBrowserTests, NewPresetThatCannotBeSavedSaysWhy)
+{
+    userFolder().createDirectory();
+    const auto blocked = userFolder().getChildFile ("USER");
+    blocked.replaceWithText ("not a folder");
+    openBrowser();
+    window().click (button ("+ New Preset"));
+
+    EXPECT_FALSE (browser().isVisible());
+    ASSERT_EQ (dialogs.messages.size(), 1u);
+    EXPECT_EQ (dialogs.messages[0], std::make_pair (juce::String ("Preset Not Saved"),
+                                                    "The preset was not saved: the folder\n" + blocked.getFullPathName()
+                                                        + "\ncannot be created."));
+    EXPECT_EQ (blocked.loadFileAsString(), "not a folder");
+    EXPECT_FLOAT_EQ (param ("filter_cutoff"), 20000.0f) << "the Init sound is applied all the same";
 }
 
 TEST_F (PresetBrowserTests, ExportAnsweredAfterTheEditorHasGoneDoesNothing)
@@ -341,4 +398,61 @@ TEST_F (PresetBrowserTests, ExportAnsweredAfterTheEditorHasGoneDoesNothing)
     dialogs.answer ({ scratch });
     EXPECT_TRUE (dialogs.messages.empty());
     EXPECT_EQ (scratch.getNumberOfChildFiles (juce::File::findFiles), 0);
+}
+
+// The real chooser and message box this time. With no window manager to hand the focus back, the browser takes
+// it again once they close: Up, Down, Return and Escape work without a click.
+TEST_F (PresetBrowserTests, KeysReachTheBrowserAgainAfterItsChooserAndMessageClose)
+{
+    addUserPresets (3);
+    browser().refresh();
+    EditorDialogs::chooserHook = nullptr;
+    EditorDialogs::messageHook = nullptr;
+
+    const auto closeDialog = [] (const juce::StringArray& buttonTexts) {
+        ui_test::pumpMessages (100);
+        auto* modal = juce::Component::getCurrentlyModalComponent();
+        ASSERT_NE (modal, nullptr) << buttonTexts[0];
+        auto* target = ui_test::findFirst<juce::Button> (*modal, [&] (juce::Button& b) {
+            return buttonTexts.contains (b.getButtonText());
+        });
+        ASSERT_NE (target, nullptr) << buttonTexts[0];
+        juce::Component::SafePointer<juce::Component> closing (modal);
+        ui_test::clickInWindow (*modal, *target);
+        ui_test::pumpMessages (100);
+        EXPECT_EQ (closing.getComponent(), nullptr) << buttonTexts[0] << " closed its window";
+    };
+    // Straight to the window, without first giving it the focus back.
+    const auto press = [this] (int keyCode) {
+        showOnDesktop().peer().handleKeyPress (juce::KeyPress (keyCode));
+        ui_test::pumpMessages (5);
+    };
+
+    openBrowser();
+    selectCategory ("USER");
+    window().click (button ("Export User Presets"));
+    closeDialog ({ "Cancel" });
+    EXPECT_TRUE (browser().hasKeyboardFocus (false));
+    press (juce::KeyPress::downKey);
+    EXPECT_EQ (browser().getSelectedPatch(), 0);
+    press (juce::KeyPress::upKey);
+    EXPECT_EQ (browser().getSelectedPatch(), 2);
+
+    // Export into the desktop folder the chooser starts in, then dismiss "Export Complete".
+    window().click (button ("Export User Presets"));
+    closeDialog ({ "Choose", "Save", "Open" });
+    closeDialog ({ "OK", "ok" });
+    EXPECT_EQ (juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getNumberOfChildFiles (juce::File::findFiles), 3);
+    EXPECT_TRUE (browser().hasKeyboardFocus (false));
+    press (juce::KeyPress::downKey);
+    EXPECT_EQ (browser().getSelectedPatch(), 0);
+    press (juce::KeyPress::returnKey);
+    EXPECT_FALSE (browser().isVisible()) << "Return loaded the patch";
+    EXPECT_EQ (stripText(), "USER  /  P00");
+
+    openBrowser();
+    window().click (button ("Export User Presets"));
+    closeDialog ({ "Cancel" });
+    press (juce::KeyPress::escapeKey);
+    EXPECT_FALSE (browser().isVisible()) << "Escape closed the browser";
 }

@@ -4,18 +4,6 @@ namespace
 {
 juce::AlertWindow* openDialog() { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()); }
 
-// Mouse and keys through the dialog's own window, as the user meets it.
-void clickInWindow (juce::Component& window, juce::Component& target)
-{
-    const auto where = ui_test::boundsIn (window, target).getCentre().toFloat();
-    auto& peer = *window.getPeer();
-    for (const auto buttons : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                                juce::ModifierKeys() })
-        peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where, buttons,
-                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                               juce::Time::currentTimeMillis());
-}
-
 // The dialog's window first gets the focus back: tests side by side share one X display.
 void pressKey (juce::Component& window, const juce::KeyPress& key)
 {
@@ -47,7 +35,7 @@ protected:
     {
         auto* target = ui_test::findButton (dialog, text);
         ASSERT_NE (target, nullptr) << text;
-        clickInWindow (dialog, *target);
+        ui_test::clickInWindow (dialog, *target);
     }
 
     // "Save to Disk" with this name; returns the disk chooser's request.
@@ -115,7 +103,7 @@ TEST_F (PresetDialogTests, CancelEscapeAndBlankNamesSaveNothing)
     } cases[] = {
         { "My Lead", nullptr, juce::KeyPress::escapeKey },  { "My Lead", "Cancel", 0 },
         { "   ", nullptr, juce::KeyPress::returnKey },      { "   ", "Save to USER", 0 },
-        { "   ", "Save to Disk", 0 },                       { "../escape", "Save to USER", 0 },
+        { "   ", "Save to Disk", 0 },
     };
 
     for (const auto& c : cases)
@@ -254,9 +242,9 @@ TEST_F (PresetDialogTests, ImportOfNothingUsableReportsZero)
     EXPECT_FALSE (userCategoryFolder().exists());
 }
 
-// A same-named USER preset is replaced by the imported one; importing the USER file itself changes nothing;
-// an import that fails leaves the USER preset as it was.
-TEST_F (PresetDialogTests, ImportReplacesASameNamedUserPresetSafely)
+// A different file of a USER preset's name is kept beside it under the next free name; the same bytes count as
+// imported and copy nothing; an import that fails leaves the USER presets as they were.
+TEST_F (PresetDialogTests, ImportOfAnotherFileOfAUserPresetsNameKeepsBoth)
 {
     setParam ("filter_cutoff", 500.0f);
     const auto existing = userPresetFile ("Twin");
@@ -268,23 +256,178 @@ TEST_F (PresetDialogTests, ImportReplacesASameNamedUserPresetSafely)
         const auto root = PresetFile::read (file);
         return root != nullptr ? (float) root->getDoubleAttribute ("filter_cutoff") : -1.0f;
     };
+    const auto userFiles = [this] { return userCategoryFolder().getNumberOfChildFiles (juce::File::findFiles); };
 
     import ({ existing });
     EXPECT_EQ (dialogs.messages.back().second, "1 presets loaded from 1 folder(s).");
     EXPECT_FLOAT_EQ (cutoffIn (existing), 500.0f) << "the file that is already the target stays";
+    EXPECT_EQ (userFiles(), 1);
 
-    import ({ incoming });
-    EXPECT_EQ (dialogs.messages.back().second, "1 presets loaded from 1 folder(s).");
-    EXPECT_FLOAT_EQ (cutoffIn (existing), 3000.0f);
-    EXPECT_EQ (userCategoryFolder().getNumberOfChildFiles (juce::File::findFiles), 1) << "no temporary file left";
+    for (int twice = 0; twice < 2; ++twice)
+    {
+        import ({ incoming });
+        EXPECT_EQ (dialogs.messages.back().second, "1 presets loaded from 1 folder(s).");
+        EXPECT_FLOAT_EQ (cutoffIn (existing), 500.0f) << "the USER preset is not replaced";
+        EXPECT_FLOAT_EQ (cutoffIn (userCategoryFolder().getChildFile ("Twin_2.rqpreset")), 3000.0f);
+        EXPECT_EQ (userFiles(), 2) << "the second import finds its copy and copies nothing";
+    }
+    juce::StringArray listed;
+    for (const auto& entry : processor.presetManager.presets)
+        if (entry.category == "USER")
+            listed.add (entry.name);
+    EXPECT_EQ (listed, juce::StringArray ({ "Twin", "Twin 2" }));
 
-    // A source that cannot be imported leaves the USER preset of its name alone.
+    // A source that cannot be imported leaves the USER presets of its name alone.
     const auto damaged = scratch.getChildFile ("Broken/Twin.rqpreset");
     damaged.getParentDirectory().createDirectory();
     damaged.replaceWithText ("<Parameters _name=\"Twin\"");
     import ({ damaged });
     EXPECT_EQ (dialogs.messages.back().second, "0 presets loaded from 0 folder(s).");
-    EXPECT_FLOAT_EQ (cutoffIn (existing), 3000.0f);
+    EXPECT_FLOAT_EQ (cutoffIn (existing), 500.0f);
+    EXPECT_EQ (userFiles(), 2);
+}
+
+// Every save that leaves no preset file says why, and leaves the disk as it was; a good name still saves after.
+TEST_F (PresetDialogTests, SavesThatLeaveNoFileSayWhyAndChangeNothing)
+{
+    const juce::String notAllowed = "\" is not allowed.\nA name cannot contain \"/\", \"\\\" or control characters.";
+    const juce::String dots = "\" is not allowed.\nA name cannot be \".\" or \"..\".";
+    const struct
+    {
+        juce::String name;
+        juce::String text;
+    } cases[] = {
+        { "Lead/Pad", "The preset was not saved: the name \"Lead/Pad" + notAllowed },
+        { "../escape", "The preset was not saved: the name \"../escape" + notAllowed },
+        { "Back\\slash", "The preset was not saved: the name \"Back\\slash" + notAllowed },
+        { ".", "The preset was not saved: the name \"." + dots },
+        { " .. ", "The preset was not saved: the name \".." + dots },
+        { juce::String::repeatedString ("x", 300),
+          "The preset was not saved: the name is too long.\nA name can have at most 233 characters (fewer where it "
+          "uses accented or other non-English letters)." },
+        { juce::String::repeatedString ("x", 234), {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        dialogs.messages.clear();
+        auto& dialog = openSaveDialog();
+        dialog.getTextEditor ("name")->setText (c.name);
+        pressKey (dialog, juce::KeyPress (juce::KeyPress::returnKey));
+        settle();
+        ASSERT_EQ (dialogs.messages.size(), 1u) << c.name;
+        EXPECT_EQ (dialogs.messages[0].first, "Preset Not Saved");
+        if (c.text.isNotEmpty())
+            EXPECT_EQ (dialogs.messages[0].second, c.text);
+    }
+    EXPECT_FALSE (userFolder().exists()) << "nothing was written anywhere";
+
+    // The category folder cannot be made: a file stands in its place, and stays.
+    userFolder().createDirectory();
+    userCategoryFolder().replaceWithText ("not a folder");
+    dialogs.messages.clear();
+    auto& dialog = openSaveDialog();
+    dialog.getTextEditor ("name")->setText ("My Lead");
+    pressKey (dialog, juce::KeyPress (juce::KeyPress::returnKey));
+    settle();
+    ASSERT_EQ (dialogs.messages.size(), 1u);
+    EXPECT_EQ (dialogs.messages[0].second, "The preset was not saved: the folder\n" + userCategoryFolder().getFullPathName()
+                                               + "\ncannot be created.");
+    EXPECT_EQ (userCategoryFolder().loadFileAsString(), "not a folder");
+
+    // The longest name that fits, once the folder can be made.
+    userCategoryFolder().deleteFile();
+    dialogs.messages.clear();
+    const auto longest = juce::String::repeatedString ("x", 233);
+    auto& again = openSaveDialog();
+    again.getTextEditor ("name")->setText (longest);
+    pressKey (again, juce::KeyPress (juce::KeyPress::returnKey));
+    settle();
+    EXPECT_TRUE (dialogs.messages.empty());
+    EXPECT_TRUE (userPresetFile (longest).existsAsFile());
+}
+
+TEST_F (PresetDialogTests, SaveToDiskStartsInAFolderThatExistsAndAFailedWriteSaysWhy)
+{
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    ASSERT_TRUE (documents.deleteRecursively());
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    EXPECT_EQ (saveToDisk ("My Lead").initialFileOrDirectory, home.getChildFile ("My_Lead.rqpreset"));
+
+    // The user picks a file in a folder that has gone meanwhile.
+    const auto target = scratch.getChildFile ("gone/My_Lead.rqpreset");
+    dialogs.answer ({ target });
+    ASSERT_EQ (dialogs.messages.size(), 1u);
+    EXPECT_EQ (dialogs.messages[0], std::make_pair (juce::String ("Preset Not Saved"),
+                                                    "The preset was not saved: the folder\n" + target.getParentDirectory().getFullPathName()
+                                                        + "\ndoes not exist."));
+    EXPECT_FALSE (target.getParentDirectory().exists());
+
+    // A folder standing where the file would go.
+    const auto taken = scratch.getChildFile ("Taken.rqpreset");
+    taken.createDirectory();
+    taken.getChildFile ("inside").replaceWithText ("kept");
+    saveToDisk ("My Lead");
+    dialogs.answer ({ taken });
+    EXPECT_EQ (dialogs.messages.back().second,
+               "The preset was not saved: the file\n" + taken.getFullPathName() + "\ncould not be written.");
+    EXPECT_TRUE (taken.isDirectory());
+
+    saveToDisk ("My Lead");
+    dialogs.answer ({ scratch.getChildFile ("Fine.rqpreset") });
+    EXPECT_EQ (dialogs.messages.back().first, "Saved");
+    documents.createDirectory();
+}
+
+// Names that differ only in spaces and "_" share a file: saving one over the other asks first; re-saving a preset
+// under its own name, or the loaded preset under the name it is listed with, does not.
+TEST_F (PresetDialogTests, SavingOverAnotherPresetsFileAsksFirst)
+{
+    const auto saveAs = [this] (const juce::String& name) {
+        auto& dialog = openSaveDialog();
+        dialog.getTextEditor ("name")->setText (name);
+        pressKey (dialog, juce::KeyPress (juce::KeyPress::returnKey));
+        settle();
+    };
+    const auto storedName = [this] {
+        const auto root = PresetFile::read (userPresetFile ("My Lead"));
+        return root != nullptr ? root->getStringAttribute ("_name") : juce::String();
+    };
+
+    saveAs ("My Lead");
+    saveAs ("My Lead");
+    EXPECT_TRUE (dialogs.questions.empty()) << "the same preset again";
+
+    saveAs ("My_Lead");
+    ASSERT_EQ (dialogs.questions.size(), 1u);
+    const auto& question = dialogs.questions[0].question;
+    EXPECT_EQ (question.title, "File already exists");
+    EXPECT_EQ (question.text, "There's already a file called: " + userPresetFile ("My Lead").getFullPathName()
+                                  + "\n\nIt holds the preset \"My Lead\". Are you sure you want to overwrite it?");
+    EXPECT_EQ (question.yesButton, "Overwrite");
+    EXPECT_EQ (question.noButton, "Cancel");
+    dialogs.answerQuestion (false);
+    EXPECT_EQ (storedName(), "My Lead");
+
+    saveAs ("My_Lead");
+    ASSERT_EQ (dialogs.questions.size(), 2u);
+    dialogs.answerQuestion (true);
+    EXPECT_EQ (storedName(), "My_Lead");
+    EXPECT_TRUE (dialogs.messages.empty());
+
+    // Listed as "My Lead", loaded, and saved under the name the dialog offers.
+    int listed = -1;
+    for (size_t i = 0; i < processor.presetManager.presets.size(); ++i)
+        if (processor.presetManager.presets[i].file == userPresetFile ("My Lead"))
+            listed = (int) i;
+    ASSERT_GE (listed, 0);
+    processor.presetManager.loadPreset (listed);
+    auto& dialog = openSaveDialog();
+    EXPECT_EQ (dialog.getTextEditorContents ("name"), "My Lead");
+    pressKey (dialog, juce::KeyPress (juce::KeyPress::returnKey));
+    settle();
+    EXPECT_EQ (dialogs.questions.size(), 2u);
+    EXPECT_EQ (storedName(), "My Lead");
 }
 
 TEST_F (PresetDialogTests, CancelledImportLeavesEverythingAsItWas)
