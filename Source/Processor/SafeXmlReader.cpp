@@ -20,7 +20,47 @@ size_t skipPast (const char* text, size_t numBytes, size_t from, const char* ter
     return found == end ? numBytes + 1 : (size_t) (found - text) + std::strlen (terminator);
 }
 
-// The position just past the '>' that ends the tag starting at `from`, stepping over quoted values.
+bool isDecimalDigit (char c) { return c >= '0' && c <= '9'; }
+bool isHexDigit (char c) { return juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) c) >= 0; }
+
+// Letters and digits of any script (every byte of a multi-byte character), '_', ':', '-' and '.'.
+bool isNameByte (char c)
+{
+    return juce::CharacterFunctions::isLetterOrDigit (c) || (unsigned char) c >= 0x80 || c == '_' || c == ':'
+        || c == '-' || c == '.';
+}
+
+// True when the '&' at `at` starts a name, "#" and decimal digits, or "#x" and hex digits, closed by ';'. The
+// parser reads past the end of the text on a character reference the text ends in, and one that is not closed
+// where its name or digits end swallows what follows: up to the next ';', quotes and tags included, or the
+// character after its digits, even a closing quote.
+bool isClosedReference (const char* text, size_t numBytes, size_t at)
+{
+    auto i = at + 1;
+    auto isPart = isNameByte;
+
+    if (i < numBytes && text[i] == '#')
+    {
+        isPart = isDecimalDigit;
+
+        if (++i < numBytes && (text[i] == 'x' || text[i] == 'X'))
+        {
+            isPart = isHexDigit;
+            ++i;
+        }
+    }
+
+    const auto first = i;
+
+    while (i < numBytes && isPart (text[i]))
+        ++i;
+
+    return i > first && i < numBytes && text[i] == ';';
+}
+
+// The position just past the '>' that ends the tag starting at `from`, stepping over quoted values, or
+// numBytes + 1 when there is none or a reference in it is not closed. References count outside quotes too:
+// the parser reads the rest of a tag it cannot make sense of as text.
 size_t skipTag (const char* text, size_t numBytes, size_t from)
 {
     char quote = 0;
@@ -28,6 +68,9 @@ size_t skipTag (const char* text, size_t numBytes, size_t from)
     for (auto i = from; i < numBytes; ++i)
     {
         const char c = text[i];
+
+        if (c == '&' && ! isClosedReference (text, numBytes, i))
+            return numBytes + 1;
 
         if (quote != 0)
             quote = c == quote ? 0 : quote;
@@ -63,13 +106,15 @@ int SafeXmlReader::countElementStarts (const char* text, size_t numBytes)
     return starts;
 }
 
-bool SafeXmlReader::allMarkupEnds (const char* text, size_t numBytes)
+bool SafeXmlReader::allMarkupAndReferencesEnd (const char* text, size_t numBytes)
 {
     size_t i = 0;
 
     while (i < numBytes)
     {
-        if (text[i] != '<')
+        if (text[i] == '&')
+            i = isClosedReference (text, numBytes, i) ? i + 1 : numBytes + 1;
+        else if (text[i] != '<')
             ++i;
         else if (startsWith (text, numBytes, i, "<!--"))
             i = skipPast (text, numBytes, i + 4, "-->");
@@ -111,7 +156,7 @@ std::unique_ptr<juce::XmlElement> SafeXmlReader::parse (const void* data, size_t
 
     const auto starts = countElementStarts (utf8, numBytes);
 
-    if (starts < 1 || starts > maxElementStarts || ! allMarkupEnds (utf8, numBytes))
+    if (starts < 1 || starts > maxElementStarts || ! allMarkupAndReferencesEnd (utf8, numBytes))
         return {};
 
     const auto text = juce::String::fromUTF8 (utf8, (int) numBytes);

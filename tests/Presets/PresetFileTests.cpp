@@ -134,6 +134,13 @@ TEST_F (PresetFileTest, DamagedFilesFailAndChangeNothing)
         { "doctype", "<?xml version=\"1.0\"?>\n<!DOCTYPE Parameters [<!ENTITY v \"0.1\">]>\n<Parameters osc1_level=\"&v;\"/>" },
         { "external entity", "<!DOCTYPE Parameters SYSTEM \"/etc/passwd\">\n<Parameters osc1_level=\"0.1\"/>" },
         { "too large", valid.replace ("/>", juce::String::repeatedString (" ", 1 << 20) + "/>") },
+        // The parser reads past the end of the text on a character reference the text ends in.
+        { "text ends in a character reference", "<P>&#x" },
+        { "text ends in a reference after others", "<Pm>m>&&&&#xCx&#xCx#}m>%&#x" },
+        // A reference not closed after its digits takes the closing quote with it: the parser reads the text
+        // after the tag as more attributes.
+        { "character reference not closed", "<Parameters _name=\"&#x\">\" osc1_level=\"0.2\"/>" },
+        { "named reference not closed", "<Parameters _name=\"R&B\" osc1_level=\"0.2;\"/>" },
     };
 
     setReal ("osc1_level", 0.65f);
@@ -160,6 +167,9 @@ TEST_F (PresetFileTest, ReadersAcceptOtherLayoutsOfTheSameDocument)
         "<!-- a comment holding <tags> -->\n<Parameters osc1_level=\"0.1\"><![CDATA[ <x> ]]></Parameters>",
         "\xef\xbb\xbf<Parameters osc1_level=\"0.1\"/>",
         "<?xml version=\"1.0\"?><?editor hint?>\n<Settings osc1_level=\"0.1\"/>",
+        // In a comment, CDATA or an instruction a '&' is only a character.
+        "<?editor a&b?><!-- R&B &#x -->\n<Parameters _name=\"R&amp;B &#233;&#xE9;&LT;&gt;&quot;&apos;&x;\" osc1_level=\"0.1\">"
+        "<![CDATA[ &#x ]]>&#10;&amp;</Parameters>",
     };
 
     for (const auto& text : layouts)
@@ -171,6 +181,20 @@ TEST_F (PresetFileTest, ReadersAcceptOtherLayoutsOfTheSameDocument)
         EXPECT_EQ (values[0].first, "osc1_level");
         EXPECT_FLOAT_EQ (values[0].second, 0.1f);
     }
+}
+
+TEST_F (PresetFileTest, ANameHoldingCharactersTheWriterEscapesLoadsAndReadsBack)
+{
+    const auto name = juce::String::fromUTF8 ("Rock & Roll \"<1>\" \xc3\xa9");
+    setReal ("osc1_level", 0.3f);
+    auto manager = makeManager();
+    ASSERT_TRUE (manager->savePreset (name, "USER"));
+
+    setReal ("osc1_level", 0.9f);
+    manager->refresh();
+    ASSERT_TRUE (manager->loadPreset ((int) manager->presets.size() - 1));
+    EXPECT_FLOAT_EQ (host.realValue ("osc1_level"), 0.3f);
+    EXPECT_EQ (PresetFile::read (manager->presets.back().file)->getStringAttribute ("_name"), name);
 }
 
 // Writers name the root "Parameters", but a preset from elsewhere may not, and it reads all the same.

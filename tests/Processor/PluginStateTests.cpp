@@ -134,12 +134,16 @@ TEST (PluginState, OddMappingAttributesAreIgnoredAndUnknownIdsKept)
     mappings->setAttribute ("cc074", "osc_mix");
     mappings->setAttribute ("other", "osc_mix");
     mappings->setAttribute ("cc5", "no_such_parameter");
+    mappings->setAttribute ("cc6", "R&B <\"x\">\t");
 
     restoreXml (processor, *xml);
     for (int cc = 0; cc < 128; ++cc)
-        if (cc != 5)
+        if (cc != 5 && cc != 6)
             EXPECT_TRUE (processor.midiMappings.getMapping (cc).isEmpty()) << cc;
-    EXPECT_EQ (savedXml (processor)->getChildByName ("MidiMappings")->getStringAttribute ("cc5"), "no_such_parameter");
+    const auto saved = savedXml (processor);
+    const auto* savedMappings = saved->getChildByName ("MidiMappings");
+    EXPECT_EQ (savedMappings->getStringAttribute ("cc5"), "no_such_parameter");
+    EXPECT_EQ (savedMappings->getStringAttribute ("cc6"), "R&B <\"x\">\t") << "written with references, read back through them";
 }
 
 TEST (PluginState, RealValuesComeBackExactly)
@@ -226,6 +230,11 @@ TEST (PluginState, DamagedOrForeignBlocksChangeNothing)
         { "nesting hidden in a comment inside a tag", rawText (hidden.toRawUTF8()) },
         { "instruction after text", rawText ("<Parameters>a<?x?>b</Parameters>") },
         { "negative length", rawText ("<Parameters/>", -5) },
+        // The parser reads past the end of the text on a character reference the text ends in.
+        { "text ends in a character reference", rawText ("<P>&#x") },
+        { "text ends in a reference after others", rawText ("<Pm>m>&&&&#xCx&#xCx#}m>%&#x") },
+        // The unclosed reference takes its closing quote with it, and the text after the tag reads as attributes.
+        { "reference not closed", rawText ("<Parameters><PARAM x=\"&#x\">\" id=\"filter_cutoff\" value=\"3000\"/></Parameters>") },
     };
 
     for (const auto& [name, block] : cases)
