@@ -62,11 +62,33 @@ TEST_F (EditorSnapshots, MatrixShown)
     write ("matrix");
 }
 
-TEST_F (EditorSnapshots, HoveredMasterKnob)
+TEST_F (EditorSnapshots, HoveredAndFocusedControls)
 {
     auto& window = showOnDesktop();
-    window.move (ui_test::boundsIn (*editor, byId ("master_volume")).getCentre());
-    write ("hover-master");
+    setParam ("osc2_table", 10.0f); // oscillator 2's LOAD WAV lit, as after an import
+    ui_test::tick();
+
+    auto* loadWav = ui_test::findFirst<juce::Button> (*editor, [] (juce::Button& b) {
+        return b.getButtonText() == "LOAD WAV" && b.getParentComponent()->getX() > 0;
+    });
+    ASSERT_NE (loadWav, nullptr);
+    const std::pair<const char*, juce::Component*> hovered[] {
+        { "hover-master", &byId ("master_volume") },
+        { "hover-load-wav", loadWav },
+        { "hover-import", &button ("IMPORT") },
+        { "hover-lfo-tab", &button ("LFO 2") },
+    };
+    for (const auto& [name, control] : hovered)
+    {
+        window.move (ui_test::boundsIn (*editor, *control).getCentre());
+        write (name);
+    }
+
+    window.move ({ 230, 28 });
+    auto* combo = ui_test::findFirst<juce::ComboBox> (*editor);
+    ASSERT_NE (combo, nullptr);
+    combo->grabKeyboardFocus();
+    write ("focus-combo");
 }
 
 // Every lit, hovered and focused look is drawn in colours chosen against the panels' dark ground. Where the art
