@@ -105,7 +105,10 @@ void OstrelWaveAudioProcessorEditor::setUpTopBarButtons()
     addAndMakeVisible (midiMapButton);
     addAndMakeVisible (midiLearnOverlay);
     if (midiMapButton.getToggleState())
+    {
         midiLearnOverlay.setActive (true);
+        showPresetName (false);
+    }
 
     saveButton.onClick = [this] { onSavePreset(); };
     autoButton.onClick = [this] { toggleAutoPlay(); };
@@ -236,7 +239,17 @@ void OstrelWaveAudioProcessorEditor::setMidiLearn (bool shouldBeOn)
     processorRef.setMidiLearnActive (shouldBeOn);
     midiLearnOverlay.setActive (shouldBeOn);
     midiLearnOverlay.setVisible (shouldBeOn);
+    showPresetName (! shouldBeOn);
     midiLearnOverlay.repaint();
+}
+
+// The learn line is centred over the top bar, right on the preset name: while it shows, the name is not drawn,
+// or neither could be read. The button keeps its text and its clicks.
+void OstrelWaveAudioProcessorEditor::showPresetName (bool shouldShow)
+{
+    const auto text = shouldShow ? AMBER : juce::Colours::transparentBlack;
+    presetNameButton.setColour (juce::TextButton::textColourOffId, text);
+    presetNameButton.setColour (juce::TextButton::textColourOnId, text);
 }
 
 void OstrelWaveAudioProcessorEditor::toggleAutoPlay()

@@ -44,6 +44,7 @@ private:
     void setUpNoteDisplay();
     void setUpMasterKnob();
     void setMidiLearn (bool shouldBeOn);
+    void showPresetName (bool shouldShow);
     void toggleAutoPlay();
     void showMatrix (bool shouldShowMatrix);
     const juce::Image& backgroundAtScale (float physicalScale);

@@ -51,11 +51,14 @@ public:
 
     // Inside the panels (panel coordinates; pw x ph is the panel's size)
     static Rect oscTitleBand (int pw) { return { 0, 0, pw, 12 }; }
+    // Reaches 2 pixels above the panel, which clips it there; the title band leaves it out.
+    static Rect oscLoadWavButton (int pw) { return { pw - 66, -2, 58, 13 }; }
     static Rect scannerScreen (int pw, int ph) { return { 4, 13, pw - 8, ph - 59 }; }
     static Rect filterDisplay (int pw) { return { 10, 29, pw - 20, 64 }; }
     static Rect envelopeDisplay (int pw) { return { 15, 21, pw - 30, 90 }; }
     static Rect lfoPreview (int pw) { return { 6, 17, pw - 12, 30 }; }
-    static Rect lfoTabs (int pw) { return { 6, 52, pw - 12, 14 }; }
+    static Rect lfoTab (int index, int pw) { return { index == 0 ? 6 : lfoTabWidth (pw) + 8, 52, lfoTabWidth (pw), 14 }; }
+    static Rect lfoTabs (int pw) { return lfoTab (0, pw).getUnion (lfoTab (1, pw)); }
     static constexpr int macroDividerY = 108;
     static constexpr int fxColumns = 4;
     static int fxColumnWidth (int pw) { return pw / fxColumns; }
@@ -63,4 +66,5 @@ public:
 
 private:
     static int presetStripX (int w) { return (w - 522) / 2; }
+    static int lfoTabWidth (int pw) { return (pw - 12) / 2; }
 };

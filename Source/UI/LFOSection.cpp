@@ -253,10 +253,9 @@ void LFOSection::layOutLFO (int lfo, int menuCaptionY, int menuY, int knobY, int
 void LFOSection::resized()
 {
     const int w = getWidth();
-    const int half = (w - 12) / 2;
     titleLabel.setBounds (6, 1, w - 12, 11);
-    lfo1Tab.setBounds (6, 52, half, 14);
-    lfo2Tab.setBounds (half + 8, 52, half, 14);
+    lfo1Tab.setBounds (EditorLayout::lfoTab (0, w));
+    lfo2Tab.setBounds (EditorLayout::lfoTab (1, w));
     layOutLFO (0, 87, 97, 117, 161);
     layOutLFO (1, 185, 195, 215, 259);
 }

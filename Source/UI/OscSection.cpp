@@ -2,6 +2,7 @@
 #include "PanelStyle.h"
 
 #include "EditorDialogs.h"
+#include "UI/EditorLayout.h"
 #include "PluginProcessor.h"
 
 #include <cmath>
@@ -214,7 +215,7 @@ void OscSection::resized()
     const int kx = (col - KNOB_SIZE) / 2;
 
     titleLabel.setBounds (8, 0, w - 74, 11);
-    loadWavButton.setBounds (w - 66, -2, 58, 13);
+    loadWavButton.setBounds (EditorLayout::oscLoadWavButton (w));
 
     const std::array<juce::Rectangle<int>, numCombos> comboAreas { {
         { 8, 28, half, 17 },

@@ -1,10 +1,30 @@
 #include "UI/EditorFixture.h"
+#include "UI/EditorLayout.h"
 
 namespace
 {
 const juce::Colour WHITE { 0xFFE8EAF0 };
 const juce::Colour GREEN { 0xFF4CFF91 };
 const char* const firstLine = "MIDI MAP: click a knob to select, then move a MIDI CC";
+
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int differing = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return differing;
+}
+
+// Pixels of the amber text (the name's or the line's) against the dark field.
+int textPixels (const juce::Image& image)
+{
+    int text = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            text += image.getPixelAt (x, y).getRed() > 150 ? 1 : 0;
+    return text;
+}
 } // namespace
 
 class MidiLearnOverlayTests : public EditorFixture
@@ -29,6 +49,12 @@ protected:
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::controllerEvent (1, controller, value), 0);
         processor.processBlock (buffer, midi);
+    }
+
+    // The preset strip's name field as the window shows it.
+    juce::Image presetField()
+    {
+        return snapshot().getClippedImage (EditorLayout::presetNameButton()).createCopy();
     }
 
     // The left edge of a control's frame, halfway down, in a snapshot of the editor.
@@ -100,6 +126,27 @@ TEST_F (MidiLearnOverlayTests, TheNextControllerMapsTheTargetWhichThenShowsItsNu
     window.click (masterKnob());
     const auto selected = frameEdge (masterKnob());
     EXPECT_TRUE (ui_test::near (selected, WHITE, 60)) << selected.toDisplayString (true);
+}
+
+// The instruction line is centred over the top bar, right on the preset name: in learn mode the name gives way.
+TEST_F (MidiLearnOverlayTests, TheInstructionLineIsAloneOnThePresetStrip)
+{
+    const auto plain = presetField();
+    learnMode (true);
+    const auto learning = presetField();
+    EXPECT_GT (textPixels (learning), 40) << "the line is drawn";
+    EXPECT_GT (differingPixels (learning, plain), 40);
+
+    // Another preset, or a window opened in learn mode, shows the same line and nothing of a name.
+    ui_test::trigger (button (">"));
+    EXPECT_EQ (differingPixels (presetField(), learning), 0);
+    closeEditor();
+    openEditor();
+    EXPECT_EQ (differingPixels (presetField(), learning), 0);
+
+    ui_test::trigger (button ("<"));
+    learnMode (false);
+    EXPECT_EQ (differingPixels (presetField(), plain), 0) << "the name is back as it was";
 }
 
 TEST_F (MidiLearnOverlayTests, AParameterMappedFromTwoControllersShowsTheLowest)

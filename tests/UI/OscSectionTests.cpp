@@ -275,6 +275,10 @@ TEST_F (OscSectionTests, ImportedWavSelectsTheUserTableAndTheEnginePlaysIt)
     EXPECT_LT (signal_measure::toneAmplitude (out.data() + settle, n, 440.0, rate),
                0.01 * signal_measure::toneAmplitude (out.data() + settle, n, 1320.0, rate));
 
+    // The pointer leaves LOAD WAV for the bare top bar, so the picture shows the lit look and not the hover look.
+    showOnDesktop().move ({ 230, 28 });
+    ui_test::pumpMessages (20);
+    EXPECT_FALSE (load.isOver());
     ui_test::writePng (snapshot().getClippedImage ({ 0, 56, 561, 310 }), "osc-panels-imported.png");
 }
 

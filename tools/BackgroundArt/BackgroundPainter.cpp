@@ -121,10 +121,14 @@ void BackgroundPainter::paintOscillatorPanel (juce::Graphics& g, juce::Rectangle
 {
     paintPanel (g, panel, accent, 0.85f);
 
-    // A light band under the black title.
-    const auto band = offset (EditorLayout::oscTitleBand (panel.getWidth()), panel).reduced (1, 0).withTrimmedTop (1).toFloat();
-    g.setGradientFill ({ accent.brighter (0.35f), 0.0f, band.getY(), accent, 0.0f, band.getBottom(), false });
-    g.fillRect (band);
+    // A light band under the black title. LOAD WAV sits on the panel's dark ground instead: its lit look (the
+    // accent as text on a faint accent fill) would vanish on the band.
+    const auto band = offset (EditorLayout::oscTitleBand (panel.getWidth()), panel).reduced (1, 0).withTrimmedTop (1);
+    juce::RectangleList<int> bandParts (band);
+    bandParts.subtract (offset (EditorLayout::oscLoadWavButton (panel.getWidth()), panel).expanded (1));
+
+    g.setGradientFill ({ accent.brighter (0.35f), 0.0f, (float) band.getY(), accent, 0.0f, (float) band.getBottom(), false });
+    g.fillRectList (bandParts);
 }
 
 void BackgroundPainter::paintScanner (juce::Graphics& g, juce::Rectangle<int> panel) const
