@@ -83,11 +83,7 @@ juce::File importedCopy (const juce::File& file, const juce::File& target)
         const auto candidate = target.getChildFile (name + PresetFile::extension);
 
         if (! candidate.exists())
-        {
-            juce::TemporaryFile temporary (candidate);
-            const auto copied = file.copyFileTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
-            return copied ? candidate : juce::File();
-        }
+            return UserFile::copyWhole (file, candidate) ? candidate : juce::File();
 
         if (UserFile::isRegularFile (candidate) && candidate.hasIdenticalContentTo (file))
             return candidate;

@@ -32,3 +32,9 @@ bool UserFile::readWhole (const juce::File& file, size_t maxBytes, juce::MemoryB
 
     return true;
 }
+
+bool UserFile::copyWhole (const juce::File& source, const juce::File& target)
+{
+    juce::TemporaryFile temporary (target);
+    return source.copyFileTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
+}

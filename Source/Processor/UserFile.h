@@ -15,4 +15,8 @@ public:
     // The whole file into `bytes`; false, with `bytes` emptied, when it is not a regular file, is larger than
     // maxBytes (also when it grows past that while being read) or cannot be opened.
     static bool readWhole (const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes);
+
+    // Copies `source` to `target` through a temporary sibling, so that a target is only ever replaced by a
+    // complete copy and a failed copy leaves nothing behind.
+    static bool copyWhole (const juce::File& source, const juce::File& target);
 };

@@ -438,14 +438,15 @@ void PresetBrowser::exportInto (const juce::File& folder)
 
     juce::Component::SafePointer<PresetBrowser> safeThis (this);
     EditorDialogs::ask (question, [safeThis, plan] (bool replace) {
-        if (safeThis != nullptr)
-            safeThis->finishExport (plan, replace);
+        if (safeThis == nullptr)
+            return;
+        safeThis->takeFocusBack();
+        safeThis->finishExport (plan, replace);
     });
 }
 
 void PresetBrowser::finishExport (const PresetExport::Plan& plan, bool replaceDiffering)
 {
-    takeFocusBack();
     const auto result = PresetExport::run (plan, replaceDiffering);
     juce::Component::SafePointer<PresetBrowser> safeThis (this);
     EditorDialogs::showMessage ("Export Complete", PresetExport::describe (result), [safeThis] {

@@ -5,12 +5,6 @@
 namespace
 {
 const char* const userCategory = "USER";
-
-bool copyThroughTemporary (const juce::File& source, const juce::File& target)
-{
-    juce::TemporaryFile temporary (target);
-    return source.copyFileTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
-}
 } // namespace
 
 PresetExport::Plan PresetExport::plan (const std::vector<PresetEntry>& presets, const juce::File& folder)
@@ -41,13 +35,13 @@ PresetExport::Result PresetExport::run (const Plan& plan, bool replaceDiffering)
     result.upToDate = plan.upToDate;
 
     for (const auto& copy : plan.fresh)
-        ++(copyThroughTemporary (copy.source, copy.target) ? result.copied : result.failed);
+        ++(UserFile::copyWhole (copy.source, copy.target) ? result.copied : result.failed);
 
     if (! replaceDiffering)
         result.skipped = (int) plan.differing.size();
     else
         for (const auto& copy : plan.differing)
-            ++(copyThroughTemporary (copy.source, copy.target) ? result.replaced : result.failed);
+            ++(UserFile::copyWhole (copy.source, copy.target) ? result.replaced : result.failed);
 
     return result;
 }
