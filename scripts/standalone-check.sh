@@ -23,12 +23,17 @@ for _ in $(seq 1 100); do
 done
 [ -n "$window" ] || { echo "no window named Ostrel Wave appeared"; kill -9 "$pid"; exit 1; }
 
-sleep 2 # let it paint
-geometry=$(xwininfo -id "$window" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
-                                                /Width/{w=$2} /Height/{h=$2} END{print x, y, w, h}')
-read -r x y w h <<< "$geometry"
-status=0
-"$host" screenshot "$shot" "$x" "$y" "$w" "$h" || status=1
+# A busy machine can take seconds to size and paint the first frame: the window's place is read again and a
+# flat screenshot retried before it counts.
+status=1
+for _ in $(seq 1 20); do
+    sleep 1
+    geometry=$(xwininfo -id "$window" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+                                                    /Width/{w=$2} /Height/{h=$2} END{print x, y, w, h}')
+    read -r x y w h <<< "$geometry"
+    "$host" screenshot "$shot" "$x" "$y" "$w" "$h" > "$HOME/shot.log" 2>&1 && { status=0; break; }
+done
+[ "$status" -eq 0 ] || cat "$HOME/shot.log"
 echo "window at $x,$y size ${w}x$h, screenshot $shot"
 
 kill -INT "$pid"
