@@ -31,7 +31,7 @@ for _ in $(seq 1 20); do
     geometry=$(xwininfo -id "$window" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
                                                     /Width/{w=$2} /Height/{h=$2} END{print x, y, w, h}')
     read -r x y w h <<< "$geometry"
-    "$host" screenshot "$shot" "$x" "$y" "$w" "$h" > "$HOME/shot.log" 2>&1 && { status=0; break; }
+    [ "${w:-0}" -ge 1280 ] && [ "${h:-0}" -ge 760 ] && "$host" screenshot "$shot" "$x" "$y" "$w" "$h" > "$HOME/shot.log" 2>&1 && { status=0; break; }
 done
 [ "$status" -eq 0 ] || cat "$HOME/shot.log"
 echo "window at $x,$y size ${w}x$h, screenshot $shot"
