@@ -303,9 +303,9 @@ TEST_F (PresetDialogTests, SavesThatLeaveNoFileSayWhyAndChangeNothing)
         { ".", "The preset was not saved: the name \"." + dots },
         { " .. ", "The preset was not saved: the name \".." + dots },
         { juce::String::repeatedString ("x", 300),
-          "The preset was not saved: the name is too long.\nA name can have at most 233 characters (fewer where it "
+          "The preset was not saved: the name is too long.\nA name can have at most 246 characters (fewer where it "
           "uses accented or other non-English letters)." },
-        { juce::String::repeatedString ("x", 234), {} },
+        { juce::String::repeatedString ("x", 247), {} },
     };
 
     for (const auto& c : cases)
@@ -338,7 +338,7 @@ TEST_F (PresetDialogTests, SavesThatLeaveNoFileSayWhyAndChangeNothing)
     // The longest name that fits, once the folder can be made.
     userCategoryFolder().deleteFile();
     dialogs.messages.clear();
-    const auto longest = juce::String::repeatedString ("x", 233);
+    const auto longest = juce::String::repeatedString ("x", 246);
     auto& again = openSaveDialog();
     again.getTextEditor ("name")->setText (longest);
     pressKey (again, juce::KeyPress (juce::KeyPress::returnKey));
