@@ -6,6 +6,7 @@
 #include "Processor/UserFile.h"
 #include "UI/PresetExport.h"
 #include "common/FileSizeLimit.h"
+#include "common/FolderListing.h"
 
 namespace
 {
@@ -13,16 +14,6 @@ class PresetCopyTest : public PresetTestFolders
 {
 protected:
     juce::File userCategory() const { return userFolder().getChildFile ("USER"); }
-
-    // Every file of the folder, hidden ones too.
-    static juce::StringArray fileNames (const juce::File& folder)
-    {
-        juce::StringArray names;
-        for (const auto& child : folder.findChildFiles (juce::File::findFiles, false, "*"))
-            names.add (child.getFileName());
-        names.sort (false);
-        return names;
-    }
 
     static PresetExport::Result exportInto (const PresetManager& manager, const juce::File& folder, bool replace)
     {
@@ -58,10 +49,10 @@ TEST_F (PresetCopyTest, CopiesThatCannotBeWrittenLeaveEveryPresetAsItWas)
         EXPECT_EQ (PresetExport::describe (fresh), "Exported 0 user presets.\n1 could not be written.") << limit;
         EXPECT_TRUE (PresetExport::wroteNothing (replaced));
         EXPECT_EQ (olderBackup.loadFileAsString(), presetText ("osc1_level=\"0.1\"")) << "the older backup stays";
-        EXPECT_EQ (fileNames (stick), juce::StringArray ({ "Foo.rqpreset" }));
-        EXPECT_TRUE (fileNames (empty).isEmpty());
+        EXPECT_EQ (allFileNames (stick), juce::StringArray ({ "Foo.rqpreset" }));
+        EXPECT_TRUE (allFileNames (empty).isEmpty());
         EXPECT_EQ (user.loadFileAsString(), presetText ("osc1_level=\"0.7\""));
-        EXPECT_EQ (fileNames (userCategory()), juce::StringArray ({ "Foo.rqpreset" })) << "no import and no temporary";
+        EXPECT_EQ (allFileNames (userCategory()), juce::StringArray ({ "Foo.rqpreset" })) << "no import and no temporary";
     }
 
     EXPECT_TRUE (manager->importFile (incoming));

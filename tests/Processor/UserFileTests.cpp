@@ -3,6 +3,7 @@
 #include "Processor/UserFile.h"
 
 #include "common/FileSizeLimit.h"
+#include "common/FolderListing.h"
 #include "common/PipeFile.h"
 #include "common/SmallVolume.h"
 
@@ -23,16 +24,6 @@ protected:
         const auto written = folder.getChildFile (name);
         EXPECT_TRUE (written.replaceWithText (text, false, false, nullptr));
         return written;
-    }
-
-    // Every file of the folder, hidden ones too.
-    juce::StringArray fileNames() const
-    {
-        juce::StringArray names;
-        for (const auto& child : folder.findChildFiles (juce::File::findFiles, false, "*"))
-            names.add (child.getFileName());
-        names.sort (false);
-        return names;
     }
 
     static juce::MemoryBlock bytesOf (const juce::String& text) { return { text.toRawUTF8(), text.getNumBytesAsUTF8() }; }
@@ -90,7 +81,7 @@ TEST_F (UserFileTest, AWriteThatDoesNotReachTheDiskLeavesTheTargetAsItWasAndNoTe
             EXPECT_EQ (UserFile::copyWhole (source, fresh, 1000), UserFile::CopyResult::unwritable) << limit;
         }
         EXPECT_EQ (target.loadFileAsString(), "old backup") << limit;
-        EXPECT_EQ (fileNames(), juce::StringArray ({ "Foo.rqpreset", "Source.rqpreset" })) << limit;
+        EXPECT_EQ (allFileNames (folder), juce::StringArray ({ "Foo.rqpreset", "Source.rqpreset" })) << limit;
     }
 
     EXPECT_EQ (UserFile::copyWhole (folder.getChildFile ("Gone.rqpreset"), target, 1000), UserFile::CopyResult::unreadable);
@@ -99,7 +90,7 @@ TEST_F (UserFileTest, AWriteThatDoesNotReachTheDiskLeavesTheTargetAsItWasAndNoTe
 
     EXPECT_EQ (UserFile::copyWhole (source, target, 1000), UserFile::CopyResult::copied);
     EXPECT_EQ (target.loadFileAsString(), text);
-    EXPECT_EQ (fileNames(), juce::StringArray ({ "Foo.rqpreset", "Source.rqpreset" }));
+    EXPECT_EQ (allFileNames (folder), juce::StringArray ({ "Foo.rqpreset", "Source.rqpreset" }));
 }
 
 TEST_F (UserFileTest, AWriteOnAFullVolumeLeavesTheTargetAsItWas)
@@ -128,7 +119,7 @@ TEST_F (UserFileTest, TargetsWithTheLongestNamesAreWritten)
         EXPECT_EQ (target.loadFileAsString(), "data") << nameBytes;
         EXPECT_TRUE (target.deleteFile());
     }
-    EXPECT_TRUE (fileNames().isEmpty());
+    EXPECT_TRUE (allFileNames (folder).isEmpty());
 }
 
 // Writers at once each use their own temporary file: the target always ends as one whole copy.
@@ -151,5 +142,5 @@ TEST_F (UserFileTest, WritersAtOnceNeverShareATemporaryFile)
     EXPECT_EQ (failures, 0);
     const auto result = target.loadFileAsString();
     EXPECT_TRUE (result == texts[0] || result == texts[1]);
-    EXPECT_EQ (fileNames(), juce::StringArray ({ "Shared.rqpreset" }));
+    EXPECT_EQ (allFileNames (folder), juce::StringArray ({ "Shared.rqpreset" }));
 }

@@ -195,7 +195,14 @@ TEST_F (PresetDialogTests, ImportChooserTakesFilesAndFoldersTogether)
     EXPECT_EQ (request.flags, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
                                   | juce::FileBrowserComponent::canSelectDirectories
                                   | juce::FileBrowserComponent::canSelectMultipleItems);
+    EXPECT_EQ (request.useNativeDialog, EditorDialogs::nativeChooserPicksFilesAndFolders (EditorDialogs::thisPlatform));
     EXPECT_FALSE (request.useNativeDialog) << "the native dialogs here pick files or folders, not both";
+
+    // Only the macOS panel picks both; the Windows one turns folder-only once folders may be picked.
+    using Platform = EditorDialogs::Platform;
+    for (const auto& [platform, native] : { std::pair { Platform::macOS, true }, { Platform::windows, false },
+                                            { Platform::linuxOrBsd, false }, { Platform::other, false } })
+        EXPECT_EQ (EditorDialogs::nativeChooserPicksFilesAndFolders (platform), native) << (int) platform;
 }
 
 TEST_F (PresetDialogTests, ImportCountsFilesAndFoldersThatReachTheList)
