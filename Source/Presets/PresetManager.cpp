@@ -27,7 +27,9 @@ juce::Array<juce::File> subfolders (const juce::File& folder)
     return sortedChildren (folder, juce::File::findDirectories, "*");
 }
 
-// Pipes, devices and sockets named like presets are left out: choosing one would block on opening it.
+// Pipes, devices and sockets named like presets are left out: choosing one would block on opening it. Temporary
+// files (UserFile::writeWhole) never end in the preset extension, so one being written or left by a crash is
+// passed over, and left alone.
 juce::Array<juce::File> presetFiles (const juce::File& folder)
 {
     auto files = sortedChildren (folder, juce::File::findFiles, PresetFile::wildcard);

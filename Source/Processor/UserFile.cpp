@@ -92,7 +92,7 @@ juce::File createTemporaryIn (const juce::File& folder)
     for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt)
     {
         const auto name = UserFile::temporaryPrefix
-                        + juce::String::toHexString ((juce::int64) random.nextInt64()).paddedLeft ('0', 16)
+                        + juce::String::toHexString ((juce::uint64) random.nextInt64()).paddedLeft ('0', 16)
                         + UserFile::temporarySuffix;
         const auto candidate = folder.getChildFile (name);
 
