@@ -7,7 +7,7 @@ namespace
 {
 const char* const userCategory = "USER";
 
-void count (UserFile::CopyResult copy, int& done, PresetExport::Result& result)
+void tally (UserFile::CopyResult copy, int& done, PresetExport::Result& result)
 {
     switch (copy)
     {
@@ -53,13 +53,13 @@ PresetExport::Result PresetExport::run (const Plan& plan, bool replaceDiffering)
     result.upToDate = plan.upToDate;
 
     for (const auto& copy : plan.fresh)
-        count (copyPreset (copy), result.copied, result);
+        tally (copyPreset (copy), result.copied, result);
 
     if (! replaceDiffering)
         result.skipped = (int) plan.differing.size();
     else
         for (const auto& copy : plan.differing)
-            count (copyPreset (copy), result.replaced, result);
+            tally (copyPreset (copy), result.replaced, result);
 
     return result;
 }
