@@ -147,7 +147,7 @@ void OstrelWaveAudioProcessorEditor::onImportPresets()
     request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
                   | juce::FileBrowserComponent::canSelectDirectories
                   | juce::FileBrowserComponent::canSelectMultipleItems;
-    request.useNativeDialog = EditorDialogs::nativeChoosersPickFolders;
+    request.useNativeDialog = EditorDialogs::nativeChooserPicksFilesAndFolders (EditorDialogs::thisPlatform);
 
     juce::Component::SafePointer<OstrelWaveAudioProcessorEditor> safeThis (this);
     EditorDialogs::launchChooser (fileChooser, request, [safeThis] (const juce::Array<juce::File>& chosen) {

@@ -102,7 +102,9 @@ std::unique_ptr<juce::XmlElement> PresetFile::create (const juce::AudioProcessor
 
 bool PresetFile::write (const juce::XmlElement& document, const juce::File& file)
 {
-    return document.writeTo (file, {});
+    juce::MemoryOutputStream bytes;
+    document.writeTo (bytes, {});
+    return UserFile::writeWhole (file, bytes.getData(), bytes.getDataSize());
 }
 
 juce::String PresetFile::fileNameFor (const juce::String& presetName)

@@ -38,7 +38,7 @@ public:
                                                      const juce::String& name,
                                                      const juce::String& category);
 
-    // Written through a temporary file, so an existing file is replaced only by a complete document.
+    // Written through UserFile::writeWhole, so an existing file is replaced only by a complete document.
     static bool write (const juce::XmlElement& document, const juce::File& file);
 
     static juce::String fileNameFor (const juce::String& presetName);
@@ -55,11 +55,10 @@ public:
         tooLong
     };
 
-    // File systems hold names of 255 bytes (UTF-8) at most. A preset's file name adds its extension, and it is
-    // written through a temporary sibling whose name adds "_temp" and up to eight hex digits more.
+    // File systems hold names of 255 bytes (UTF-8) at most, and a preset's file name adds its extension. The
+    // temporary file a preset is written through has a short name of its own, so it takes nothing from this.
     static constexpr int maxFileNameBytes = 255;
-    static constexpr int temporaryNameBytes = 13;
-    static constexpr int maxPresetNameBytes = maxFileNameBytes - temporaryNameBytes - 9;
+    static constexpr int maxPresetNameBytes = maxFileNameBytes - 9;
     static_assert (std::char_traits<char>::length (extension) == 9);
 
     static NameCheck checkFileNamePart (const juce::String& text);

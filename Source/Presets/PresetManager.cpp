@@ -27,7 +27,9 @@ juce::Array<juce::File> subfolders (const juce::File& folder)
     return sortedChildren (folder, juce::File::findDirectories, "*");
 }
 
-// Pipes, devices and sockets named like presets are left out: choosing one would block on opening it.
+// Pipes, devices and sockets named like presets are left out: choosing one would block on opening it. Temporary
+// files (UserFile::writeWhole) never end in the preset extension, so one being written or left by a crash is
+// passed over, and left alone.
 juce::Array<juce::File> presetFiles (const juce::File& folder)
 {
     auto files = sortedChildren (folder, juce::File::findFiles, PresetFile::wildcard);
@@ -70,35 +72,36 @@ PresetEntry fileEntry (const juce::File& file, const juce::String& category)
     return entry;
 }
 
-// The file in the target folder that holds this preset: one of the same name with the same bytes, else a copy
-// under the first free name ("Name", "Name_2", "Name_3" ...). An empty file when the copy fails; a failed copy
+// The file in the target folder that holds these preset bytes: one of the same name with the same bytes, else a
+// copy under the first free name ("Name", "Name_2", "Name_3" ...). An empty file when the copy fails; a failed copy
 // leaves no partial file behind.
-juce::File importedCopy (const juce::File& file, const juce::File& target)
+juce::File importedCopy (const juce::MemoryBlock& bytes, const juce::String& baseName, const juce::File& target)
 {
-    const auto baseName = file.getFileNameWithoutExtension();
-
     for (int number = 1;; ++number)
     {
         const auto name = number == 1 ? baseName : baseName + "_" + juce::String (number);
         const auto candidate = target.getChildFile (name + PresetFile::extension);
 
         if (! candidate.exists())
-            return UserFile::copyWhole (file, candidate) ? candidate : juce::File();
+            return UserFile::writeWhole (candidate, bytes.getData(), bytes.getSize()) ? candidate : juce::File();
 
-        if (UserFile::isRegularFile (candidate) && candidate.hasIdenticalContentTo (file))
+        if (UserFile::holds (candidate, bytes))
             return candidate;
     }
 }
 
-// The copy of a readable preset file in USER; an empty file when it is unreadable or cannot be copied.
+// The copy of a readable preset file in USER; an empty file when it is unreadable or cannot be copied. The bytes
+// checked are the bytes copied.
 juce::File userCopyOf (const juce::File& file)
 {
     const auto target = PresetManager::getUserPresetFolder().getChildFile (userCategory);
+    juce::MemoryBlock bytes;
 
-    if (PresetFile::read (file) == nullptr || ! target.createDirectory())
+    if (! UserFile::readWhole (file, PresetFile::maxDocumentBytes, bytes)
+        || PresetFile::parse (bytes.getData(), bytes.getSize()) == nullptr || ! target.createDirectory())
         return {};
 
-    return importedCopy (file, target);
+    return importedCopy (bytes, file.getFileNameWithoutExtension(), target);
 }
 
 PresetEntry parsePresetFile (const juce::File& file, const juce::String& category)

@@ -2,9 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
-// Access to files a user picked or left in a folder the plug-in scans. Opening a named pipe for reading waits for
-// a writer, freezing the window, and a device or socket is no document either, yet the framework counts all of
-// them as files: every read of such a file asks here first.
+// Access to files a user picked or left in a folder the plug-in scans, and the writing of files a user keeps.
+// Opening a named pipe for reading waits for a writer, freezing the window, and a device or socket is no document
+// either, yet the framework counts all of them as files: every read of such a file goes through here.
 class UserFile
 {
 public:
@@ -13,10 +13,30 @@ public:
     static bool isRegularFile (const juce::File& file);
 
     // The whole file into `bytes`; false, with `bytes` emptied, when it is not a regular file, is larger than
-    // maxBytes (also when it grows past that while being read) or cannot be opened.
+    // maxBytes (also when it grows past that while being read) or cannot be opened. What is read is checked
+    // after opening, so a file swapped for a pipe after a listing is refused too, without waiting.
     static bool readWhole (const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes);
 
-    // Copies `source` to `target` through a temporary sibling, so that a target is only ever replaced by a
-    // complete copy and a failed copy leaves nothing behind.
-    static bool copyWhole (const juce::File& source, const juce::File& target);
+    // True when `file` is a regular file holding exactly these bytes.
+    static bool holds (const juce::File& file, const juce::MemoryBlock& bytes);
+
+    // Writes the bytes to a new temporary file in the target's folder, checks that all of them reached it, and
+    // only then renames it over `target`. False when anything fails; the target is then as it was and the
+    // temporary file is gone.
+    static bool writeWhole (const juce::File& target, const void* data, size_t numBytes);
+
+    enum class CopyResult
+    {
+        copied,
+        unreadable, // the source: see readWhole
+        unwritable  // the target: see writeWhole
+    };
+
+    // Reads `source` whole (at most maxBytes) and writes it to `target` through writeWhole.
+    static CopyResult copyWhole (const juce::File& source, const juce::File& target, size_t maxBytes);
+
+    // Temporary files are named prefix + 16 hex digits + suffix: hidden, of a fixed short length that fits
+    // wherever the target's name fits, and never ending like a document a folder scan lists.
+    static constexpr const char* temporaryPrefix = ".ostrel-";
+    static constexpr const char* temporarySuffix = ".tmp";
 };

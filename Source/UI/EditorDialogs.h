@@ -29,6 +29,29 @@ public:
         true;
 #endif
 
+    enum class Platform
+    {
+        macOS,
+        windows,
+        linuxOrBsd,
+        other
+    };
+
+    static constexpr Platform thisPlatform =
+#if JUCE_MAC
+        Platform::macOS;
+#elif JUCE_WINDOWS
+        Platform::windows;
+#elif JUCE_LINUX || JUCE_BSD
+        Platform::linuxOrBsd;
+#else
+        Platform::other;
+#endif
+
+    // Whether the platform's own chooser picks files and folders in one dialog, as IMPORT asks. The macOS panel
+    // does; the Windows one turns folder-only once folders may be picked, and the Linux ones pick files or folders.
+    static constexpr bool nativeChooserPicksFilesAndFolders (Platform platform) { return platform == Platform::macOS; }
+
     // The chosen items; an empty array when the user cancelled.
     using ChooserResult = std::function<void (const juce::Array<juce::File>&)>;
 

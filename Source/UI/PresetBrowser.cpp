@@ -449,7 +449,8 @@ void PresetBrowser::finishExport (const PresetExport::Plan& plan, bool replaceDi
 {
     const auto result = PresetExport::run (plan, replaceDiffering);
     juce::Component::SafePointer<PresetBrowser> safeThis (this);
-    EditorDialogs::showMessage ("Export Complete", PresetExport::describe (result), [safeThis] {
+    const auto show = PresetExport::wroteNothing (result) ? EditorDialogs::showWarning : EditorDialogs::showMessage;
+    show ("Export Complete", PresetExport::describe (result), [safeThis] {
         if (safeThis != nullptr)
             safeThis->takeFocusBack();
     });

@@ -31,16 +31,20 @@ public:
         int replaced = 0;
         int skipped = 0;
         int upToDate = 0;
-        int failed = 0;
+        int unreadable = 0; // a source that could not be read
+        int failed = 0;     // a target that could not be written
     };
 
     // What exporting these entries into the folder would do; only "USER" entries whose file is a regular file.
     static Plan plan (const std::vector<PresetEntry>& presets, const juce::File& folder);
 
-    // Copies the fresh files, and the differing ones too when `replaceDiffering` is set. A replaced file is
-    // written through a temporary file, so a failed copy leaves the earlier backup as it was.
+    // Copies the fresh files, and the differing ones too when `replaceDiffering` is set, each through
+    // UserFile::copyWhole, so a failed copy leaves the earlier backup as it was.
     static Result run (const Plan& plan, bool replaceDiffering);
 
     // "Exported N user presets.", with a second line of what else happened when anything did.
     static juce::String describe (const Result& result);
+
+    // True when copies were tried and none of them was written: the message is then a warning.
+    static bool wroteNothing (const Result& result);
 };

@@ -195,7 +195,14 @@ TEST_F (PresetDialogTests, ImportChooserTakesFilesAndFoldersTogether)
     EXPECT_EQ (request.flags, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
                                   | juce::FileBrowserComponent::canSelectDirectories
                                   | juce::FileBrowserComponent::canSelectMultipleItems);
+    EXPECT_EQ (request.useNativeDialog, EditorDialogs::nativeChooserPicksFilesAndFolders (EditorDialogs::thisPlatform));
     EXPECT_FALSE (request.useNativeDialog) << "the native dialogs here pick files or folders, not both";
+
+    // Only the macOS panel picks both; the Windows one turns folder-only once folders may be picked.
+    using Platform = EditorDialogs::Platform;
+    for (const auto& [platform, native] : { std::pair { Platform::macOS, true }, { Platform::windows, false },
+                                            { Platform::linuxOrBsd, false }, { Platform::other, false } })
+        EXPECT_EQ (EditorDialogs::nativeChooserPicksFilesAndFolders (platform), native) << (int) platform;
 }
 
 TEST_F (PresetDialogTests, ImportCountsFilesAndFoldersThatReachTheList)
@@ -303,9 +310,9 @@ TEST_F (PresetDialogTests, SavesThatLeaveNoFileSayWhyAndChangeNothing)
         { ".", "The preset was not saved: the name \"." + dots },
         { " .. ", "The preset was not saved: the name \".." + dots },
         { juce::String::repeatedString ("x", 300),
-          "The preset was not saved: the name is too long.\nA name can have at most 233 characters (fewer where it "
+          "The preset was not saved: the name is too long.\nA name can have at most 246 characters (fewer where it "
           "uses accented or other non-English letters)." },
-        { juce::String::repeatedString ("x", 234), {} },
+        { juce::String::repeatedString ("x", 247), {} },
     };
 
     for (const auto& c : cases)
@@ -338,7 +345,7 @@ TEST_F (PresetDialogTests, SavesThatLeaveNoFileSayWhyAndChangeNothing)
     // The longest name that fits, once the folder can be made.
     userCategoryFolder().deleteFile();
     dialogs.messages.clear();
-    const auto longest = juce::String::repeatedString ("x", 233);
+    const auto longest = juce::String::repeatedString ("x", 246);
     auto& again = openSaveDialog();
     again.getTextEditor ("name")->setText (longest);
     pressKey (again, juce::KeyPress (juce::KeyPress::returnKey));

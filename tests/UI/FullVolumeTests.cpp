@@ -1,0 +1,91 @@
+// Export and import onto a volume that is really full, as a user meets them: a small tmpfs, mounted where the
+// test may mount one, on the backup stick or on the user preset folder.
+#include "UI/PresetUiFixture.h"
+
+#include "common/FolderListing.h"
+#include "common/SmallVolume.h"
+
+namespace
+{
+constexpr size_t volumeBytes = 64 * 1024;
+} // namespace
+
+class FullVolumeTests : public PresetUiFixture
+{
+protected:
+    ui_test::Desktop& window() { return showOnDesktop(); }
+};
+
+// Replace All onto a full stick: the older backup keeps its bytes, the message says it could not be written, and,
+// since nothing was written, as a warning.
+TEST_F (FullVolumeTests, ExportReplaceAllOntoAFullStickKeepsTheOlderBackupAndWarns)
+{
+    SmallVolume stick (scratch.getChildFile ("stick"), volumeBytes);
+    if (! stick.isMounted())
+        GTEST_SKIP() << stick.whyNot;
+
+    setParam ("filter_cutoff", 900.0f);
+    const auto older = stick.folder.getChildFile ("Foo.rqpreset");
+    ASSERT_TRUE (writePreset (older, "Foo"));
+    const auto olderBytes = older.loadFileAsString();
+    setParam ("filter_cutoff", 4000.0f);
+    ASSERT_TRUE (writePreset (userPresetFile ("Foo"), "Foo"));
+    ASSERT_TRUE (stick.fill());
+    browser().refresh();
+
+    const auto exportReplacingAll = [this, &stick] {
+        openBrowser();
+        window().click (button ("Export User Presets"));
+        dialogs.answer ({ stick.folder });
+        ASSERT_FALSE (dialogs.questions.empty());
+        EXPECT_EQ (dialogs.questions.back().question.title, "Replace Exported Presets?");
+        dialogs.answerQuestion (true);
+    };
+
+    exportReplacingAll();
+    ASSERT_EQ (dialogs.messages.size(), 1u);
+    EXPECT_EQ (dialogs.messages[0], std::make_pair (juce::String ("Export Complete"),
+                                                    juce::String ("Exported 0 user presets.\n1 could not be written.")));
+    EXPECT_EQ (older.loadFileAsString(), olderBytes);
+    EXPECT_EQ (allFileNames (stick.folder), juce::StringArray ({ "Foo.rqpreset", "filler" })) << "no temporary file left";
+
+    // The real message box this time, for its icon.
+    EditorDialogs::messageHook = nullptr;
+    exportReplacingAll();
+    ui_test::pumpMessages (50);
+    auto* shown = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (shown, nullptr);
+    EXPECT_EQ (shown->getName(), "Export Complete");
+    EXPECT_EQ (shown->getAlertType(), juce::MessageBoxIconType::WarningIcon);
+    shown->exitModalState (0);
+    ui_test::pumpMessages (50);
+    EXPECT_EQ (older.loadFileAsString(), olderBytes);
+}
+
+// A full home volume: the import loads nothing and leaves no empty preset (nor any other file) in USER.
+TEST_F (FullVolumeTests, ImportOntoAFullUserFolderLoadsNothingAndLeavesNoFile)
+{
+    const auto userCategory = userFolder().getChildFile ("USER");
+    SmallVolume home (userCategory, volumeBytes);
+    if (! home.isMounted())
+        GTEST_SKIP() << home.whyNot;
+    ASSERT_TRUE (home.fill());
+
+    const auto single = scratch.getChildFile ("Single.rqpreset");
+    ASSERT_TRUE (writePreset (single, "Single"));
+    const auto pack = scratch.getChildFile ("Pack");
+    ASSERT_TRUE (writePreset (pack.getChildFile ("Packed.rqpreset"), "Packed"));
+
+    for (const auto& [chosen, text] : { std::pair { single, "0 presets loaded from 0 folder(s)." },
+                                        { pack, "0 presets loaded from 1 folder(s)." } })
+    {
+        dialogs.messages.clear();
+        window().click (button ("IMPORT"));
+        dialogs.answer ({ chosen });
+        ASSERT_EQ (dialogs.messages.size(), 1u);
+        EXPECT_EQ (dialogs.messages[0].second, text) << chosen.getFileName();
+        EXPECT_EQ (allFileNames (userCategory), juce::StringArray ({ "filler" })) << chosen.getFileName();
+    }
+    for (const auto& entry : processor.presetManager.presets)
+        EXPECT_NE (entry.category, "USER") << entry.name;
+}
