@@ -108,12 +108,16 @@ void OstrelWaveAudioProcessorEditor::saveToUserFolder (const juce::String& name)
 
 void OstrelWaveAudioProcessorEditor::writeToUserFolder (const juce::String& name)
 {
-    if (! processorRef.presetManager.savePreset (name, userCategory))
+    auto& manager = processorRef.presetManager;
+    const auto file = PresetManager::userPresetFile (name, userCategory);
+    if (! manager.savePreset (name, userCategory))
     {
-        PresetSaveProblem::show (PresetSaveProblem::forUserFile (PresetManager::userPresetFile (name, userCategory)));
+        PresetSaveProblem::show (PresetSaveProblem::forUserFile (file));
         return;
     }
     presetBrowser.refresh();
+    // The sound that plays is now this preset: the strip names it, and saving it again asks nothing.
+    manager.setCurrentToFile (file);
     updatePresetDisplay();
 }
 
@@ -160,25 +164,31 @@ void OstrelWaveAudioProcessorEditor::importChosen (const juce::Array<juce::File>
 {
     int count = 0;
     juce::StringArray sources;
+    juce::StringArray renamed; // a line for each single file listed under another name than its own
     for (const auto& item : chosen)
     {
         if (item.isDirectory())
         {
             count += processorRef.presetManager.importFromFolder (item);
             sources.addIfNotAlreadyThere (item.getFullPathName());
+            continue;
         }
-        else if (item.existsAsFile() && item.hasFileExtension (PresetFile::extension)
-                 && processorRef.presetManager.importFile (item))
-        {
-            ++count;
-            sources.addIfNotAlreadyThere (userCategory);
-        }
+        if (! item.existsAsFile() || ! item.hasFileExtension (PresetFile::extension))
+            continue;
+        const auto copy = processorRef.presetManager.importFile (item);
+        if (copy == juce::File())
+            continue;
+        ++count;
+        sources.addIfNotAlreadyThere (userCategory);
+        if (copy.getFileNameWithoutExtension() != item.getFileNameWithoutExtension())
+            renamed.add ("\"" + item.getFileName() + "\" was kept as \"" + PresetFile::displayNameFor (copy)
+                         + "\", beside the preset of the same name.");
     }
 
     presetBrowser.refresh();
     updatePresetDisplay();
-    EditorDialogs::showMessage ("Import complete", juce::String (count) + " presets loaded from "
-                                                       + juce::String (sources.size()) + " folder(s).");
+    renamed.insert (0, juce::String (count) + " presets loaded from " + juce::String (sources.size()) + " folder(s).");
+    EditorDialogs::showMessage ("Import complete", renamed.joinIntoString ("\n"));
 }
 
 void OstrelWaveAudioProcessorEditor::closePresetDialogs()

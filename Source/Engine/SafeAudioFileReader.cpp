@@ -113,6 +113,13 @@ void SafeAudioFileReader::hideWavMetadataChunks (juce::MemoryBlock& bytes)
 
 std::unique_ptr<juce::AudioFormatReader> SafeAudioFileReader::open (const juce::File& file)
 {
+    ReadProblem::Kind problem;
+    return open (file, problem);
+}
+
+std::unique_ptr<juce::AudioFormatReader> SafeAudioFileReader::open (const juce::File& file, ReadProblem::Kind& problem)
+{
+    problem = ReadProblem::Kind::notUsable;
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     auto* format = formats.findFormatForFileExtension (file.getFileExtension());
@@ -121,7 +128,10 @@ std::unique_ptr<juce::AudioFormatReader> SafeAudioFileReader::open (const juce::
 
     juce::MemoryBlock bytes;
     if (! UserFile::readWhole (file, (size_t) maxFileBytes, bytes))
+    {
+        problem = ReadProblem::ofFailedRead (file, (size_t) maxFileBytes);
         return nullptr;
+    }
 
     hideMetadataChunks (bytes);
 
@@ -132,5 +142,6 @@ std::unique_ptr<juce::AudioFormatReader> SafeAudioFileReader::open (const juce::
         || ! isSampleSizeTheReadersDecode (reader->bitsPerSample))
         return nullptr;
 
+    problem = ReadProblem::Kind::none;
     return reader;
 }

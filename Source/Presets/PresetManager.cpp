@@ -6,6 +6,7 @@
 #include <RQPresets.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -137,10 +138,45 @@ juce::File PresetManager::getUserPresetFolder()
 void PresetManager::refresh()
 {
     const auto previousIndex = currentIndex;
-    rebuildList();
+    std::optional<PresetEntry> current;
 
-    if (! presets.empty())
-        currentIndex = juce::jlimit (0, (int) presets.size() - 1, previousIndex);
+    if (juce::isPositiveAndBelow (currentIndex, presets.size()))
+        current = presets[(size_t) currentIndex];
+
+    rebuildList();
+    failedStep = {};
+
+    if (presets.empty())
+        return;
+
+    if (current.has_value())
+    {
+        if (const auto index = indexOf (*current); index >= 0)
+        {
+            currentIndex = index;
+            return;
+        }
+
+        // An entry saved nowhere (an "Init" whose file could not be written) is what plays: it stays listed.
+        if (current->file == juce::File() && ! current->isFactory)
+        {
+            presets.push_back (std::move (*current));
+            currentIndex = (int) presets.size() - 1;
+            return;
+        }
+    }
+
+    currentIndex = juce::jlimit (0, (int) presets.size() - 1, previousIndex);
+}
+
+int PresetManager::indexOf (const PresetEntry& entry) const
+{
+    const auto match = std::find_if (presets.begin(), presets.end(), [&entry] (const PresetEntry& listed) {
+        return entry.file != juce::File() ? listed.file == entry.file
+                                          : listed.name == entry.name && listed.category == entry.category;
+    });
+
+    return match != presets.end() ? (int) (match - presets.begin()) : -1;
 }
 
 void PresetManager::rebuildList()
@@ -262,61 +298,116 @@ int PresetManager::importFromFolder (const juce::File& folder)
         ++imported;
     }
 
-    if (imported > 0)
-        currentIndex = 0;
-
     return imported;
 }
 
-bool PresetManager::importFile (const juce::File& file)
+juce::File PresetManager::importFile (const juce::File& file)
 {
-    return userCopyOf (file) != juce::File();
+    return userCopyOf (file);
 }
 
-bool PresetManager::loadPreset (int index)
+bool PresetManager::loadPreset (int index, LoadFailure* failure)
 {
     if (index < 0 || index >= (int) presets.size())
         return false;
 
-    currentIndex = index;
+    failedStep = {};
     const auto& entry = presets[(size_t) index];
+    PresetFile::Values fromFile;
 
-    if (! entry.values.empty())
+    if (entry.values.empty())
     {
-        for (const auto& [id, value] : entry.values)
-            setParam (id, value);
+        // Everything is read before anything is applied, so a damaged file changes no parameter.
+        auto problem = ReadProblem::Kind::none;
+        const auto root = PresetFile::read (entry.file, problem);
+
+        if (root == nullptr)
+        {
+            if (failure != nullptr)
+                *failure = { entry.name, entry.file, problem };
+
+            return false;
+        }
+
+        fromFile = PresetFile::readValues (*root, true);
+    }
+
+    for (const auto& [id, value] : entry.values.empty() ? fromFile : entry.values)
+        setParam (id, value);
+
+    currentIndex = index;
+    return true;
+}
+
+bool PresetManager::nextPreset (LoadFailure* failure) { return step (1, failure); }
+
+bool PresetManager::previousPreset (LoadFailure* failure) { return step (-1, failure); }
+
+bool PresetManager::step (int delta, LoadFailure* failure)
+{
+    if (presets.empty())
+        return false;
+
+    const auto size = (int) presets.size();
+    const auto from = failedStep.index >= 0 && failedStep.whileCurrent == currentIndex ? failedStep.index : currentIndex;
+    const auto target = ((from + delta) % size + size) % size;
+
+    if (loadPreset (target, failure))
+        return true;
+
+    failedStep = { target, currentIndex };
+    return false;
+}
+
+bool PresetManager::loadInitPreset()
+{
+    applyInitSound();
+    const auto saved = savePreset ("Init", userCategory);
+    refresh();
+
+    const auto isInit = [saved] (const PresetEntry& entry) {
+        return entry.name == "Init" && entry.category == userCategory && (saved || entry.file == juce::File());
+    };
+    const auto init = std::find_if (presets.begin(), presets.end(), isInit);
+
+    if (saved)
+    {
+        if (init != presets.end())
+            loadPreset ((int) (init - presets.begin()));
 
         return true;
     }
 
-    // Everything is read before anything is applied, so a damaged file changes no parameter.
-    const auto root = PresetFile::read (entry.file);
-
-    if (root == nullptr)
-        return false;
-
-    for (const auto& [id, value] : PresetFile::readValues (*root, true))
-        setParam (id, value);
-
-    return true;
-}
-
-void PresetManager::nextPreset()
-{
-    if (! presets.empty())
-        loadPreset ((currentIndex + 1) % (int) presets.size());
-}
-
-void PresetManager::previousPreset()
-{
-    if (! presets.empty())
+    // Listed as the sound it plays, until a rebuild after another entry was loaded.
+    if (init != presets.end())
     {
-        const auto size = (int) presets.size();
-        loadPreset ((size + currentIndex - 1) % size);
+        currentIndex = (int) (init - presets.begin());
+        return false;
+    }
+
+    PresetEntry unsaved;
+    unsaved.name = "Init";
+    unsaved.category = userCategory;
+    unsaved.values = PresetFile::readValues (*PresetFile::create (apvts.processor, unsaved.name, userCategory), false);
+    presets.push_back (std::move (unsaved));
+    currentIndex = (int) presets.size() - 1;
+    return false;
+}
+
+void PresetManager::setCurrentToFile (const juce::File& file)
+{
+    for (size_t i = 0; i < presets.size(); ++i)
+    {
+        if (presets[i].file == file)
+        {
+            currentIndex = (int) i;
+            failedStep = {};
+            return;
+        }
     }
 }
 
-bool PresetManager::loadInitPreset()
+void PresetManager::applyInitSound()
 {
     for (const auto* parameter : apvts.processor.getParameters())
         if (const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (parameter))
@@ -328,20 +419,6 @@ bool PresetManager::loadInitPreset()
     // Zero everywhere would leave the amplitude envelope at sustain 0: a note would die at once.
     setParam ("env2_sustain", 1.0f);
     setParam ("env2_decay", 1.0f);
-
-    const auto saved = savePreset ("Init", userCategory);
-    refresh();
-
-    for (size_t i = 0; i < presets.size(); ++i)
-    {
-        if (presets[i].name == "Init" && presets[i].category == userCategory)
-        {
-            loadPreset ((int) i);
-            break;
-        }
-    }
-
-    return saved;
 }
 
 juce::File PresetManager::userPresetFile (const juce::String& name, const juce::String& category)
@@ -379,16 +456,7 @@ bool PresetManager::savingReplacesAnotherPreset (const juce::String& name, const
     if (file == juce::File() || ! file.exists())
         return false;
 
-    if (juce::isPositiveAndBelow (currentIndex, presets.size()))
-    {
-        const auto& current = presets[(size_t) currentIndex];
-
-        if (current.file == file && current.name == name)
-            return false;
-    }
-
-    const auto root = PresetFile::read (file);
-    return root == nullptr || root->getStringAttribute ("_name", PresetFile::displayNameFor (file)) != name;
+    return ! juce::isPositiveAndBelow (currentIndex, presets.size()) || presets[(size_t) currentIndex].file != file;
 }
 
 bool PresetManager::savePresetToDisk (const juce::String& name, const juce::File& file)
