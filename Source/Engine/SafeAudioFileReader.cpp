@@ -124,7 +124,12 @@ std::unique_ptr<juce::AudioFormatReader> SafeAudioFileReader::open (const juce::
     formats.registerBasicFormats();
     auto* format = formats.findFormatForFileExtension (file.getFileExtension());
     if (format == nullptr)
+    {
+        // A folder or a pipe says what it is rather than that its name is no audio file's.
+        if (! UserFile::isRegularFile (file))
+            problem = ReadProblem::ofFailedRead (file, (size_t) maxFileBytes);
         return nullptr;
+    }
 
     juce::MemoryBlock bytes;
     if (! UserFile::readWhole (file, (size_t) maxFileBytes, bytes))
