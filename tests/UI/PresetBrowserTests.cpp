@@ -449,6 +449,20 @@ TEST_F (PresetBrowserTests, APresetThatFailsToLoadSaysWhyAndTheStripKeepsThePlay
     window().click (button ("<"));
     EXPECT_EQ (stripText(), "USER  /  P00");
     EXPECT_EQ (dialogs.messages.size(), 2u);
+
+    // The real warning, as the user sees it.
+    EditorDialogs::messageHook = nullptr;
+    window().click (button (">"));
+    ui_test::pumpMessages (50);
+    auto* shown = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (shown, nullptr);
+    EXPECT_EQ (shown->getName(), "Preset Not Loaded");
+    ui_test::writePng (shown->createComponentSnapshot (shown->getLocalBounds()), "preset-not-loaded.png");
+    auto* ok = ui_test::findFirst<juce::Button> (*shown, [] (juce::Button&) { return true; });
+    ASSERT_NE (ok, nullptr);
+    ui_test::clickInWindow (*shown, *ok);
+    ui_test::pumpMessages (50);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 
 TEST_F (PresetBrowserTests, ExportAnsweredAfterTheEditorHasGoneDoesNothing)
