@@ -37,6 +37,12 @@ EditorDialogs::Question overwriteQuestion (const juce::File& file)
                  + "Are you sure you want to overwrite it?",
              "Overwrite", "Cancel" };
 }
+// A single file whose name was taken in USER is listed under another: the user is told which.
+juce::String keptAsLine (const juce::File& source, const juce::File& copy)
+{
+    return "\"" + source.getFileName() + "\" was kept as \"" + PresetFile::displayNameFor (copy)
+         + "\", beside the preset of the same name.";
+}
 } // namespace
 
 void OstrelWaveAudioProcessorEditor::onSavePreset()
@@ -164,7 +170,7 @@ void OstrelWaveAudioProcessorEditor::importChosen (const juce::Array<juce::File>
 {
     int count = 0;
     juce::StringArray sources;
-    juce::StringArray renamed; // a line for each single file listed under another name than its own
+    juce::StringArray renamed;
     for (const auto& item : chosen)
     {
         if (item.isDirectory())
@@ -181,8 +187,7 @@ void OstrelWaveAudioProcessorEditor::importChosen (const juce::Array<juce::File>
         ++count;
         sources.addIfNotAlreadyThere (userCategory);
         if (copy.getFileNameWithoutExtension() != item.getFileNameWithoutExtension())
-            renamed.add ("\"" + item.getFileName() + "\" was kept as \"" + PresetFile::displayNameFor (copy)
-                         + "\", beside the preset of the same name.");
+            renamed.add (keptAsLine (item, copy));
     }
 
     presetBrowser.refresh();

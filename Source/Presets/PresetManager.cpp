@@ -365,33 +365,42 @@ bool PresetManager::loadInitPreset()
     const auto saved = savePreset ("Init", userCategory);
     refresh();
 
-    const auto isInit = [saved] (const PresetEntry& entry) {
-        return entry.name == "Init" && entry.category == userCategory && (saved || entry.file == juce::File());
-    };
-    const auto init = std::find_if (presets.begin(), presets.end(), isInit);
-
-    if (saved)
+    if (! saved)
     {
-        if (init != presets.end())
-            loadPreset ((int) (init - presets.begin()));
-
-        return true;
-    }
-
-    // Listed as the sound it plays, until a rebuild after another entry was loaded.
-    if (init != presets.end())
-    {
-        currentIndex = (int) (init - presets.begin());
+        makeUnsavedInitCurrent();
         return false;
     }
 
-    PresetEntry unsaved;
-    unsaved.name = "Init";
-    unsaved.category = userCategory;
-    unsaved.values = PresetFile::readValues (*PresetFile::create (apvts.processor, unsaved.name, userCategory), false);
-    presets.push_back (std::move (unsaved));
+    const auto init = std::find_if (presets.begin(), presets.end(), [] (const PresetEntry& entry) {
+        return entry.name == "Init" && entry.category == userCategory;
+    });
+
+    if (init != presets.end())
+        loadPreset ((int) (init - presets.begin()));
+
+    return true;
+}
+
+// An older "Init" file is not what plays: the current entry is one without a file, which refresh keeps listed while
+// it is current.
+void PresetManager::makeUnsavedInitCurrent()
+{
+    const auto unsaved = std::find_if (presets.begin(), presets.end(), [] (const PresetEntry& entry) {
+        return entry.file == juce::File() && ! entry.isFactory && entry.name == "Init" && entry.category == userCategory;
+    });
+
+    if (unsaved != presets.end())
+    {
+        currentIndex = (int) (unsaved - presets.begin());
+        return;
+    }
+
+    PresetEntry init;
+    init.name = "Init";
+    init.category = userCategory;
+    init.values = PresetFile::readValues (*PresetFile::create (apvts.processor, init.name, userCategory), false);
+    presets.push_back (std::move (init));
     currentIndex = (int) presets.size() - 1;
-    return false;
 }
 
 void PresetManager::setCurrentToFile (const juce::File& file)

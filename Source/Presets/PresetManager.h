@@ -77,6 +77,7 @@ private:
     int indexOf (const PresetEntry& entry) const;
     bool step (int delta, LoadFailure* failure);
     void applyInitSound();
+    void makeUnsavedInitCurrent();
     void loadFactoryPresets();
     void loadEmbeddedPresets();
     void scanUserFolder();
