@@ -2,6 +2,7 @@
 
 #include "RQPresets.h"
 #include "UI/EditorLayout.h"
+#include "UI/PresetLoadProblem.h"
 
 namespace
 {
@@ -85,9 +86,8 @@ void OstrelWaveAudioProcessorEditor::setUpTopBarButtons()
     styleTopBarButton (matrixButton, juce::Colours::black, CAPTION);
     matrixButton.setColour (juce::TextButton::textColourOnId, AMBER);
 
-    auto& presets = processorRef.presetManager;
-    prevPresetButton.onClick = [this, &presets] { presets.previousPreset(); updatePresetDisplay(); };
-    nextPresetButton.onClick = [this, &presets] { presets.nextPreset(); updatePresetDisplay(); };
+    prevPresetButton.onClick = [this] { stepPreset (-1); };
+    nextPresetButton.onClick = [this] { stepPreset (1); };
     presetNameButton.setClickingTogglesState (false);
     presetNameButton.onClick = [this] { showBrowser(); };
     importButton.onClick = [this] { onImportPresets(); };
@@ -218,6 +218,17 @@ void OstrelWaveAudioProcessorEditor::updatePresetDisplay()
     }
     const auto& entry = manager.presets[static_cast<size_t> (index)];
     presetNameButton.setButtonText (entry.category + "  /  " + entry.name);
+}
+
+// A preset that cannot be loaded leaves the strip on the sound that plays, and says why.
+void OstrelWaveAudioProcessorEditor::stepPreset (int delta)
+{
+    auto& manager = processorRef.presetManager;
+    PresetManager::LoadFailure failure;
+    const auto loaded = delta < 0 ? manager.previousPreset (&failure) : manager.nextPreset (&failure);
+    updatePresetDisplay();
+    if (! loaded)
+        PresetLoadProblem::showIfAny (failure);
 }
 
 void OstrelWaveAudioProcessorEditor::showBrowser()

@@ -45,6 +45,7 @@ private:
     void setUpMasterKnob();
     void setMidiLearn (bool shouldBeOn);
     void showPresetName (bool shouldShow);
+    void stepPreset (int delta);
     void toggleAutoPlay();
     void showMatrix (bool shouldShowMatrix);
     const juce::Image& backgroundAtScale (float physicalScale);

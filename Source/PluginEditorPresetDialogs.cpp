@@ -37,6 +37,12 @@ EditorDialogs::Question overwriteQuestion (const juce::File& file)
                  + "Are you sure you want to overwrite it?",
              "Overwrite", "Cancel" };
 }
+// A single file whose name was taken in USER is listed under another: the user is told which.
+juce::String keptAsLine (const juce::File& source, const juce::File& copy)
+{
+    return "\"" + source.getFileName() + "\" was kept as \"" + PresetFile::displayNameFor (copy)
+         + "\", beside the preset of the same name.";
+}
 } // namespace
 
 void OstrelWaveAudioProcessorEditor::onSavePreset()
@@ -108,12 +114,16 @@ void OstrelWaveAudioProcessorEditor::saveToUserFolder (const juce::String& name)
 
 void OstrelWaveAudioProcessorEditor::writeToUserFolder (const juce::String& name)
 {
-    if (! processorRef.presetManager.savePreset (name, userCategory))
+    auto& manager = processorRef.presetManager;
+    const auto file = PresetManager::userPresetFile (name, userCategory);
+    if (! manager.savePreset (name, userCategory))
     {
-        PresetSaveProblem::show (PresetSaveProblem::forUserFile (PresetManager::userPresetFile (name, userCategory)));
+        PresetSaveProblem::show (PresetSaveProblem::forUserFile (file));
         return;
     }
     presetBrowser.refresh();
+    // The sound that plays is now this preset: the strip names it, and saving it again asks nothing.
+    manager.setCurrentToFile (file);
     updatePresetDisplay();
 }
 
@@ -160,25 +170,30 @@ void OstrelWaveAudioProcessorEditor::importChosen (const juce::Array<juce::File>
 {
     int count = 0;
     juce::StringArray sources;
+    juce::StringArray renamed;
     for (const auto& item : chosen)
     {
         if (item.isDirectory())
         {
             count += processorRef.presetManager.importFromFolder (item);
             sources.addIfNotAlreadyThere (item.getFullPathName());
+            continue;
         }
-        else if (item.existsAsFile() && item.hasFileExtension (PresetFile::extension)
-                 && processorRef.presetManager.importFile (item))
-        {
-            ++count;
-            sources.addIfNotAlreadyThere (userCategory);
-        }
+        if (! item.existsAsFile() || ! item.hasFileExtension (PresetFile::extension))
+            continue;
+        const auto copy = processorRef.presetManager.importFile (item);
+        if (copy == juce::File())
+            continue;
+        ++count;
+        sources.addIfNotAlreadyThere (userCategory);
+        if (copy.getFileNameWithoutExtension() != item.getFileNameWithoutExtension())
+            renamed.add (keptAsLine (item, copy));
     }
 
     presetBrowser.refresh();
     updatePresetDisplay();
-    EditorDialogs::showMessage ("Import complete", juce::String (count) + " presets loaded from "
-                                                       + juce::String (sources.size()) + " folder(s).");
+    renamed.insert (0, juce::String (count) + " presets loaded from " + juce::String (sources.size()) + " folder(s).");
+    EditorDialogs::showMessage ("Import complete", renamed.joinIntoString ("\n"));
 }
 
 void OstrelWaveAudioProcessorEditor::closePresetDialogs()

@@ -113,15 +113,30 @@ void SafeAudioFileReader::hideWavMetadataChunks (juce::MemoryBlock& bytes)
 
 std::unique_ptr<juce::AudioFormatReader> SafeAudioFileReader::open (const juce::File& file)
 {
+    ReadProblem::Kind problem;
+    return open (file, problem);
+}
+
+std::unique_ptr<juce::AudioFormatReader> SafeAudioFileReader::open (const juce::File& file, ReadProblem::Kind& problem)
+{
+    problem = ReadProblem::Kind::notUsable;
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     auto* format = formats.findFormatForFileExtension (file.getFileExtension());
     if (format == nullptr)
+    {
+        // A folder or a pipe says what it is rather than that its name is no audio file's.
+        if (! UserFile::isRegularFile (file))
+            problem = ReadProblem::ofFailedRead (file, (size_t) maxFileBytes);
         return nullptr;
+    }
 
     juce::MemoryBlock bytes;
     if (! UserFile::readWhole (file, (size_t) maxFileBytes, bytes))
+    {
+        problem = ReadProblem::ofFailedRead (file, (size_t) maxFileBytes);
         return nullptr;
+    }
 
     hideMetadataChunks (bytes);
 
@@ -132,5 +147,6 @@ std::unique_ptr<juce::AudioFormatReader> SafeAudioFileReader::open (const juce::
         || ! isSampleSizeTheReadersDecode (reader->bitsPerSample))
         return nullptr;
 
+    problem = ReadProblem::Kind::none;
     return reader;
 }

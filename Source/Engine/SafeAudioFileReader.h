@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Processor/ReadProblem.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
@@ -21,6 +23,9 @@ public:
     // A reader over a private copy of the file, or null for a missing, too large or unreadable file, anything
     // but a regular file, one the extension names no basic format for, or a header outside what real files hold.
     static std::unique_ptr<juce::AudioFormatReader> open (const juce::File& file);
+    // The same, telling why in `problem` when it returns null: what the read refused, or notUsable for a file read
+    // that no reader here takes.
+    static std::unique_ptr<juce::AudioFormatReader> open (const juce::File& file, ReadProblem::Kind& problem);
 
 private:
     // Renames the metadata chunks the framework's readers would parse, so that they skip them; the chunks are

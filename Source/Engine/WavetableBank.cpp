@@ -326,20 +326,22 @@ namespace
 {
 using Cycle = std::array<float, frameSize>;
 
-// At most one second of the reader's first channel, squeezed or stretched into one cycle. False for anything
-// a sound file cannot honestly be: no channels, a rate that is not a rate, a failing read, values that are
-// not finite.
-bool readCycle (juce::AudioFormatReader& reader, Cycle& cycle)
+// At most one second of the reader's first channel, squeezed or stretched into one cycle. Refused: fewer than
+// eight samples, and anything a sound file cannot honestly be: no channels, a rate that is not a rate, a failing
+// read, values that are not finite.
+ReadProblem::Kind readCycle (juce::AudioFormatReader& reader, Cycle& cycle)
 {
+    using Kind = ReadProblem::Kind;
     const double rate = reader.sampleRate;
-    if (reader.numChannels < 1 || reader.lengthInSamples < 8 || ! std::isfinite (rate)
-        || rate < minImportRate || rate > maxImportRate)
-        return false;
+    if (reader.numChannels < 1 || ! std::isfinite (rate) || rate < minImportRate || rate > maxImportRate)
+        return Kind::notUsable;
+    if (reader.lengthInSamples < 8)
+        return Kind::tooShort;
 
     const auto n = static_cast<int> (std::min (static_cast<juce::int64> (rate), reader.lengthInSamples));
     juce::AudioBuffer<float> excerpt (1, n);
     if (! reader.read (&excerpt, 0, n, 0, true, false))
-        return false;
+        return Kind::notUsable;
 
     const float* s = excerpt.getReadPointer (0);
     const double step = static_cast<double> (n) / 2048.0;
@@ -353,25 +355,34 @@ bool readCycle (juce::AudioFormatReader& reader, Cycle& cycle)
     }
 
     if (! std::all_of (cycle.begin(), cycle.end(), [] (float v) { return std::isfinite (v); }))
-        return false;
+        return Kind::notUsable;
 
     normaliseFrame (cycle.data());
-    return true;
+    return Kind::none;
 }
 } // namespace
 
 bool WavetableBank::importUserTable (int userSlot, const juce::File& file)
 {
+    ReadProblem::Kind problem;
+    return importUserTable (userSlot, file, problem);
+}
+
+bool WavetableBank::importUserTable (int userSlot, const juce::File& file, ReadProblem::Kind& problem)
+{
+    // A slot the bank does not have is the caller's fault, not the file's.
+    problem = ReadProblem::Kind::none;
     const int index = firstUserTable + userSlot;
     if (userSlot < 0 || userSlot >= numUserSlots || index >= static_cast<int> (tables.size()))
         return false;
 
-    const auto reader = SafeAudioFileReader::open (file);
+    const auto reader = SafeAudioFileReader::open (file, problem);
     if (reader == nullptr)
         return false;
 
     Cycle cycle;
-    if (! readCycle (*reader, cycle))
+    problem = readCycle (*reader, cycle);
+    if (problem != ReadProblem::Kind::none)
         return false;
 
     auto& entry = tables[static_cast<size_t> (index)];

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Processor/ReadProblem.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -50,6 +52,9 @@ public:
 
     // Message thread. Rewrites the slot's samples in place while the audio thread may be reading them.
     bool importUserTable (int userSlot, const juce::File& file);
+    // The same, telling why in `problem` when it fails: what the read refused, notUsable for a file that is no
+    // audio the readers take or holds no usable sound, tooShort for fewer samples than a cycle is made from.
+    bool importUserTable (int userSlot, const juce::File& file, ReadProblem::Kind& problem);
 
     // User slots are rewritten by an import while voices read them, so every access to stored samples that can
     // overlap an import is a relaxed atomic access of that one float.

@@ -40,12 +40,23 @@ std::unique_ptr<juce::XmlElement> PresetFile::parse (const void* data, size_t nu
 
 std::unique_ptr<juce::XmlElement> PresetFile::read (const juce::File& file)
 {
+    ReadProblem::Kind problem;
+    return read (file, problem);
+}
+
+std::unique_ptr<juce::XmlElement> PresetFile::read (const juce::File& file, ReadProblem::Kind& problem)
+{
     juce::MemoryBlock block;
 
     if (! UserFile::readWhole (file, maxDocumentBytes, block))
+    {
+        problem = ReadProblem::ofFailedRead (file, maxDocumentBytes);
         return {};
+    }
 
-    return parse (block.getData(), block.getSize());
+    auto root = parse (block.getData(), block.getSize());
+    problem = root != nullptr ? ReadProblem::Kind::none : ReadProblem::Kind::notUsable;
+    return root;
 }
 
 PresetFile::Values PresetFile::readValues (const juce::XmlElement& root, bool includeReserved)

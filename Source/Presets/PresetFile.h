@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Processor/ReadProblem.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -29,6 +31,9 @@ public:
     // Reads at most maxDocumentBytes of the file and parses them; null when the file is missing, is
     // not a regular file (a pipe would block the read) or is unusable.
     static std::unique_ptr<juce::XmlElement> read (const juce::File& file);
+    // The same, telling why in `problem` when it returns null (none when it does not); a file that is read but
+    // does not parse is notUsable.
+    static std::unique_ptr<juce::XmlElement> read (const juce::File& file, ReadProblem::Kind& problem);
 
     // The (attribute, value) pairs in document order. Values that are not finite are left out, as if absent.
     static Values readValues (const juce::XmlElement& root, bool includeReserved);

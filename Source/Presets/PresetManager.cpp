@@ -6,6 +6,7 @@
 #include <RQPresets.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -140,10 +141,45 @@ juce::File PresetManager::getUserPresetFolder()
 void PresetManager::refresh()
 {
     const auto previousIndex = currentIndex;
-    rebuildList();
+    std::optional<PresetEntry> current;
 
-    if (! presets.empty())
-        currentIndex = juce::jlimit (0, (int) presets.size() - 1, previousIndex);
+    if (juce::isPositiveAndBelow (currentIndex, presets.size()))
+        current = presets[(size_t) currentIndex];
+
+    rebuildList();
+    failedStep = {};
+
+    if (presets.empty())
+        return;
+
+    if (current.has_value())
+    {
+        if (const auto index = indexOf (*current); index >= 0)
+        {
+            currentIndex = index;
+            return;
+        }
+
+        // An entry saved nowhere (an "Init" whose file could not be written) is what plays: it stays listed.
+        if (current->file == juce::File() && ! current->isFactory)
+        {
+            presets.push_back (std::move (*current));
+            currentIndex = (int) presets.size() - 1;
+            return;
+        }
+    }
+
+    currentIndex = juce::jlimit (0, (int) presets.size() - 1, previousIndex);
+}
+
+int PresetManager::indexOf (const PresetEntry& entry) const
+{
+    const auto match = std::find_if (presets.begin(), presets.end(), [&entry] (const PresetEntry& listed) {
+        return entry.file != juce::File() ? listed.file == entry.file
+                                          : listed.name == entry.name && listed.category == entry.category;
+    });
+
+    return match != presets.end() ? (int) (match - presets.begin()) : -1;
 }
 
 void PresetManager::rebuildList()
@@ -265,61 +301,125 @@ int PresetManager::importFromFolder (const juce::File& folder)
         ++imported;
     }
 
-    if (imported > 0)
-        currentIndex = 0;
-
     return imported;
 }
 
-bool PresetManager::importFile (const juce::File& file)
+juce::File PresetManager::importFile (const juce::File& file)
 {
-    return userCopyOf (file) != juce::File();
+    return userCopyOf (file);
 }
 
-bool PresetManager::loadPreset (int index)
+bool PresetManager::loadPreset (int index, LoadFailure* failure)
 {
     if (index < 0 || index >= (int) presets.size())
         return false;
 
-    currentIndex = index;
+    failedStep = {};
     const auto& entry = presets[(size_t) index];
+    PresetFile::Values fromFile;
 
-    if (! entry.values.empty())
+    if (entry.values.empty())
     {
-        for (const auto& [id, value] : entry.values)
-            setParam (id, value);
+        // Everything is read before anything is applied, so a damaged file changes no parameter.
+        auto problem = ReadProblem::Kind::none;
+        const auto root = PresetFile::read (entry.file, problem);
 
-        return true;
+        if (root == nullptr)
+        {
+            if (failure != nullptr)
+                *failure = { entry.name, entry.file, problem };
+
+            return false;
+        }
+
+        fromFile = PresetFile::readValues (*root, true);
     }
 
-    // Everything is read before anything is applied, so a damaged file changes no parameter.
-    const auto root = PresetFile::read (entry.file);
+    for (const auto& [id, value] : entry.values.empty() ? fromFile : entry.values)
+        setParam (id, value);
 
-    if (root == nullptr)
+    currentIndex = index;
+    return true;
+}
+
+bool PresetManager::nextPreset (LoadFailure* failure) { return step (1, failure); }
+
+bool PresetManager::previousPreset (LoadFailure* failure) { return step (-1, failure); }
+
+bool PresetManager::step (int delta, LoadFailure* failure)
+{
+    if (presets.empty())
         return false;
 
-    for (const auto& [id, value] : PresetFile::readValues (*root, true))
-        setParam (id, value);
+    const auto size = (int) presets.size();
+    const auto from = failedStep.index >= 0 && failedStep.whileCurrent == currentIndex ? failedStep.index : currentIndex;
+    const auto target = ((from + delta) % size + size) % size;
+
+    if (loadPreset (target, failure))
+        return true;
+
+    failedStep = { target, currentIndex };
+    return false;
+}
+
+bool PresetManager::loadInitPreset()
+{
+    applyInitSound();
+    const auto saved = savePreset ("Init", userCategory);
+    refresh();
+
+    if (! saved)
+    {
+        makeUnsavedInitCurrent();
+        return false;
+    }
+
+    const auto init = std::find_if (presets.begin(), presets.end(), [] (const PresetEntry& entry) {
+        return entry.name == "Init" && entry.category == userCategory;
+    });
+
+    if (init != presets.end())
+        loadPreset ((int) (init - presets.begin()));
 
     return true;
 }
 
-void PresetManager::nextPreset()
+// An older "Init" file is not what plays: the current entry is one without a file, which refresh keeps listed while
+// it is current.
+void PresetManager::makeUnsavedInitCurrent()
 {
-    if (! presets.empty())
-        loadPreset ((currentIndex + 1) % (int) presets.size());
+    const auto unsaved = std::find_if (presets.begin(), presets.end(), [] (const PresetEntry& entry) {
+        return entry.file == juce::File() && ! entry.isFactory && entry.name == "Init" && entry.category == userCategory;
+    });
+
+    if (unsaved != presets.end())
+    {
+        currentIndex = (int) (unsaved - presets.begin());
+        return;
+    }
+
+    PresetEntry init;
+    init.name = "Init";
+    init.category = userCategory;
+    init.values = PresetFile::readValues (*PresetFile::create (apvts.processor, init.name, userCategory), false);
+    presets.push_back (std::move (init));
+    currentIndex = (int) presets.size() - 1;
 }
 
-void PresetManager::previousPreset()
+void PresetManager::setCurrentToFile (const juce::File& file)
 {
-    if (! presets.empty())
+    for (size_t i = 0; i < presets.size(); ++i)
     {
-        const auto size = (int) presets.size();
-        loadPreset ((size + currentIndex - 1) % size);
+        if (presets[i].file == file)
+        {
+            currentIndex = (int) i;
+            failedStep = {};
+            return;
+        }
     }
 }
 
-bool PresetManager::loadInitPreset()
+void PresetManager::applyInitSound()
 {
     for (const auto* parameter : apvts.processor.getParameters())
         if (const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (parameter))
@@ -331,20 +431,6 @@ bool PresetManager::loadInitPreset()
     // Zero everywhere would leave the amplitude envelope at sustain 0: a note would die at once.
     setParam ("env2_sustain", 1.0f);
     setParam ("env2_decay", 1.0f);
-
-    const auto saved = savePreset ("Init", userCategory);
-    refresh();
-
-    for (size_t i = 0; i < presets.size(); ++i)
-    {
-        if (presets[i].name == "Init" && presets[i].category == userCategory)
-        {
-            loadPreset ((int) i);
-            break;
-        }
-    }
-
-    return saved;
 }
 
 juce::File PresetManager::userPresetFile (const juce::String& name, const juce::String& category)
@@ -382,16 +468,7 @@ bool PresetManager::savingReplacesAnotherPreset (const juce::String& name, const
     if (file == juce::File() || ! file.exists())
         return false;
 
-    if (juce::isPositiveAndBelow (currentIndex, presets.size()))
-    {
-        const auto& current = presets[(size_t) currentIndex];
-
-        if (current.file == file && current.name == name)
-            return false;
-    }
-
-    const auto root = PresetFile::read (file);
-    return root == nullptr || root->getStringAttribute ("_name", PresetFile::displayNameFor (file)) != name;
+    return ! juce::isPositiveAndBelow (currentIndex, presets.size()) || presets[(size_t) currentIndex].file != file;
 }
 
 bool PresetManager::savePresetToDisk (const juce::String& name, const juce::File& file)

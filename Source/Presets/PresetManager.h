@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PresetEntry.h"
+#include "Processor/ReadProblem.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -18,23 +19,45 @@ public:
     // the running executable; an installed plug-in never needs this, tests and tools do.
     PresetManager (juce::AudioProcessorValueTreeState& apvts, const juce::File& factorySearchStart);
 
+    // Rebuilds the list. The entry that was current stays current: found by its file, or by its name and category
+    // when it has none; an entry not saved anywhere stays listed while it is current. When the entry has gone the
+    // index keeps its number, clamped into the new list.
     void refresh();
     static juce::File getUserPresetFolder();
 
     // Copies every readable preset of the folder into the user category "USER" and lists the copies. A file
     // with the same bytes already there is the copy; a different one of the same name is kept, and the new
     // copy takes the next free "Name_2", "Name_3" ... name. Returns how many of the folder's presets are listed.
+    // The current entry stays current.
     int importFromFolder (const juce::File& folder);
 
     // Copies one readable preset file into "USER" as importFromFolder copies each of its presets, without listing
-    // it. True when USER then holds it (a file with the same bytes already there counts).
-    bool importFile (const juce::File& file);
+    // it. The file in USER that holds it (one with the same bytes already there counts); an empty file on failure.
+    juce::File importFile (const juce::File& file);
 
-    bool loadPreset (int index);
-    void nextPreset();
-    void previousPreset();
-    // Applies the "Init" sound whatever happens; false when its file could not be saved into "USER".
+    // Which entry could not be loaded, and why.
+    struct LoadFailure
+    {
+        juce::String name;
+        juce::File file;
+        ReadProblem::Kind problem = ReadProblem::Kind::none;
+    };
+
+    // Applies the entry and makes it current. An entry whose file cannot be read changes nothing: the entry that
+    // plays stays current, and `failure` (when given) says which one failed and why.
+    bool loadPreset (int index, LoadFailure* failure = nullptr);
+
+    // Load the next or previous entry, wrapping around the list. A step goes on from the entry the last step failed
+    // to load, while nothing else has been loaded since, so that a damaged preset does not block the way.
+    bool nextPreset (LoadFailure* failure = nullptr);
+    bool previousPreset (LoadFailure* failure = nullptr);
+
+    // Applies the "Init" sound whatever happens and makes its entry current; false when its file could not be
+    // saved into "USER", and the entry is then one that lives in the list only.
     bool loadInitPreset();
+
+    // Makes the entry of this file current without applying it: the file was just written from the sound that plays.
+    void setCurrentToFile (const juce::File& file);
 
     bool savePreset (const juce::String& name, const juce::String& category);
     bool savePresetToDisk (const juce::String& name, const juce::File& file);
@@ -42,9 +65,8 @@ public:
     // The file savePreset writes for this name and category; an empty file when either is not allowed there.
     static juce::File userPresetFile (const juce::String& name, const juce::String& category);
 
-    // True when savePreset would overwrite a file holding another preset: a file whose stored name differs (names
-    // that differ only in spaces and "_" share a file), or that cannot be read. Re-saving the current entry under
-    // the name it is listed with is no replacement.
+    // True when savePreset would overwrite a file that is not the current entry's: the user is asked first. Names
+    // that differ only in spaces and "_" share a file, and two files may list under one name.
     bool savingReplacesAnotherPreset (const juce::String& name, const juce::String& category) const;
 
     std::vector<PresetEntry> presets;
@@ -52,6 +74,10 @@ public:
 
 private:
     void rebuildList();
+    int indexOf (const PresetEntry& entry) const;
+    bool step (int delta, LoadFailure* failure);
+    void applyInitSound();
+    void makeUnsavedInitCurrent();
     void loadFactoryPresets();
     void loadEmbeddedPresets();
     void scanUserFolder();
@@ -61,6 +87,14 @@ private:
 
     juce::AudioProcessorValueTreeState& apvts;
     juce::File factorySearchStart;
+
+    // The entry the last step failed to load, and the entry that was current then.
+    struct FailedStep
+    {
+        int index = -1;
+        int whileCurrent = -1;
+    };
+    FailedStep failedStep;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

@@ -69,6 +69,27 @@ std::optional<int> nearestInt (float value)
     return static_cast<int> (std::lround (value));
 }
 
+juce::String whyNotLoaded (ReadProblem::Kind problem)
+{
+    switch (problem)
+    {
+        case ReadProblem::Kind::missing:
+            return "does not exist.";
+        case ReadProblem::Kind::notRegularFile:
+            return "is not a regular file.";
+        case ReadProblem::Kind::tooLarge:
+            return "is too large to be a wavetable source.";
+        case ReadProblem::Kind::unreadable:
+            return "cannot be read.";
+        case ReadProblem::Kind::tooShort:
+            return "is too short: a wavetable is made from at least 8 samples.";
+        case ReadProblem::Kind::none:
+        case ReadProblem::Kind::notUsable:
+            break;
+    }
+    return "is not a WAV or AIFF file that can be read.";
+}
+
 std::optional<int> nearestInt (const std::atomic<float>* raw)
 {
     if (raw == nullptr)
@@ -301,6 +322,10 @@ void OscSection::importFile (const juce::File& file)
 {
     // The bank refuses what it cannot read (missing, too large, a header no real file has) and changes nothing.
     const int slot = isOsc1() ? 0 : 1;
-    if (processor.wavetableBank.importUserTable (slot, file))
+    auto problem = ReadProblem::Kind::none;
+    if (processor.wavetableBank.importUserTable (slot, file, problem))
         writeParameter (prefix + "_table", static_cast<float> (ownUserTable()));
+    else
+        EditorDialogs::showWarning ("Wavetable Not Loaded", "The wavetable was not loaded: the file\n"
+                                                                + file.getFullPathName() + "\n" + whyNotLoaded (problem));
 }

@@ -1,6 +1,7 @@
 #include "PresetBrowser.h"
 
 #include "EditorDialogs.h"
+#include "PresetLoadProblem.h"
 #include "PresetSaveProblem.h"
 #include "PluginProcessor.h"
 
@@ -385,10 +386,13 @@ void PresetBrowser::loadPatch (int row)
     selectedPatch = row;
     repaint();
     const int index = patches[static_cast<size_t> (row)];
-    processorRef.presetManager.loadPreset (index);
-    if (onPresetLoaded)
+    PresetManager::LoadFailure failure;
+    const auto loaded = processorRef.presetManager.loadPreset (index, &failure);
+    if (loaded && onPresetLoaded)
         onPresetLoaded (index);
     closeBrowser();
+    if (! loaded)
+        PresetLoadProblem::showIfAny (failure);
 }
 
 void PresetBrowser::closeBrowser()

@@ -152,7 +152,7 @@ TEST_F (PresetFileTest, DamagedFilesFailAndChangeNothing)
         auto manager = makeManager();
         ASSERT_EQ (manager->presets.size(), 110u) << what;
         EXPECT_FALSE (manager->loadPreset (109)) << what;
-        EXPECT_EQ (manager->currentIndex, 109) << what;
+        EXPECT_EQ (manager->currentIndex, 0) << what << ": the entry that plays stays current";
         EXPECT_EQ (normalisedValues(), before) << what;
         EXPECT_EQ (parseText (text), nullptr) << what;
         file.deleteFile();

@@ -1,4 +1,7 @@
 #include "PresetTestFolders.h"
+#include "Presets/PresetFile.h"
+
+#include <functional>
 
 namespace
 {
@@ -101,20 +104,45 @@ TEST_F (PresetManagerTest, UserFolderListsOneLevelOfCategoryFoldersSortedIgnorin
     EXPECT_TRUE (user[2].values.empty());
 }
 
-TEST_F (PresetManagerTest, RefreshKeepsTheIndexClampedIntoTheNewList)
+// Entries added before the current one move it; the rebuilt list still has the same entry current: a file's by its
+// file, an embedded one's by name and category. Only when the entry has gone does the index keep its number.
+TEST_F (PresetManagerTest, RefreshKeepsTheSameEntryCurrent)
 {
-    for (const auto& [userPresets, expected] : { std::pair { 11, 119 }, { 91, 150 } })
-    {
-        userFolder().deleteRecursively();
-        for (int i = 0; i < userPresets; ++i)
-            writeFile (userFolder().getChildFile ("USER/P" + juce::String (i) + ".rqpreset"), presetText ({}));
+    const auto kit = root.getChildFile ("kit");
+    const auto factory = kit.getChildFile ("Resources/Presets/factory");
+    writeFile (factory.getChildFile ("KIT/M.rqpreset"), presetText ({}));
+    writeFile (userFolder().getChildFile ("USER/Zed.rqpreset"), presetText ({}));
+    // Files from a folder are named by their stored name, "T" for all of these: the file tells them apart.
+    const auto current = [] (const PresetManager& m) {
+        const auto& entry = m.presets[(size_t) m.currentIndex];
+        return entry.category + "/" + (entry.file != juce::File() ? entry.file.getFileNameWithoutExtension() : entry.name);
+    };
 
-        auto manager = makeManager (noFactoryFolder);
-        manager->currentIndex = 150;
-        manager->refresh();
-        EXPECT_EQ ((int) manager->presets.size(), 109 + userPresets);
-        EXPECT_EQ (manager->currentIndex, expected);
-    }
+    auto fromFolder = makeManager (kit);
+    ASSERT_TRUE (fromFolder->loadPreset (0));
+    writeFile (factory.getChildFile ("KIT/A.rqpreset"), presetText ({}));
+    fromFolder->refresh();
+    EXPECT_EQ (current (*fromFolder), "KIT/M") << "a factory file, moved down by one";
+
+    ASSERT_TRUE (fromFolder->loadPreset (2));
+    ASSERT_EQ (current (*fromFolder), "USER/Zed");
+    writeFile (userFolder().getChildFile ("Leads/B.rqpreset"), presetText ({}));
+    fromFolder->refresh();
+    EXPECT_EQ (current (*fromFolder), "USER/Zed") << "a user file, moved down by a new category";
+
+    auto embedded = makeManager();
+    ASSERT_TRUE (embedded->loadPreset (40));
+    const auto name = current (*embedded);
+    embedded->refresh();
+    EXPECT_EQ (current (*embedded), name);
+    EXPECT_EQ (embedded->currentIndex, 40);
+
+    // The current entry's file has gone: the index keeps its number, clamped into the list.
+    ASSERT_TRUE (fromFolder->loadPreset (3));
+    ASSERT_TRUE (userFolder().getChildFile ("USER/Zed.rqpreset").deleteFile());
+    fromFolder->refresh();
+    EXPECT_EQ (fromFolder->presets.size(), 3u);
+    EXPECT_EQ (fromFolder->currentIndex, 2);
 }
 
 TEST_F (PresetManagerTest, LoadingOutsideTheListOrAMissingFileFails)
@@ -130,9 +158,81 @@ TEST_F (PresetManagerTest, LoadingOutsideTheListOrAMissingFileFails)
 
     ASSERT_TRUE (file.deleteFile());
     const auto before = normalisedValues();
-    EXPECT_FALSE (manager->loadPreset (last));
-    EXPECT_EQ (manager->currentIndex, last);
+    PresetManager::LoadFailure failure;
+    EXPECT_FALSE (manager->loadPreset (last, &failure));
+    EXPECT_EQ (manager->currentIndex, 3) << "the entry that plays stays current";
     EXPECT_EQ (normalisedValues(), before);
+    EXPECT_EQ (failure.name, "Gone");
+    EXPECT_EQ (failure.file, file);
+    EXPECT_EQ (failure.problem, ReadProblem::Kind::missing);
+}
+
+// Each reason a listed file cannot be loaded is told apart; the sound and the current entry stay.
+TEST_F (PresetManagerTest, AFailedLoadSaysWhy)
+{
+    const auto user = userFolder().getChildFile ("USER");
+    writeFile (user.getChildFile ("A.rqpreset"), presetText ("osc1_level=\"0.1\""));
+    const auto target = writeFile (user.getChildFile ("B.rqpreset"), presetText ("osc1_level=\"0.2\""));
+    auto manager = makeManager();
+    ASSERT_TRUE (manager->loadPreset (109));
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> make;
+        ReadProblem::Kind problem;
+    } cases[] = {
+        { "damaged", [&] { target.replaceWithText ("<Parameters"); }, ReadProblem::Kind::notUsable },
+        { "a saved state", [&] { target.replaceWithText ("<Parameters><PARAM/></Parameters>"); }, ReadProblem::Kind::notUsable },
+        { "too large", [&] { target.replaceWithText (juce::String::repeatedString (" ", (int) PresetFile::maxDocumentBytes + 1)); },
+          ReadProblem::Kind::tooLarge },
+        { "a folder", [&] { target.deleteFile(); target.createDirectory(); }, ReadProblem::Kind::notRegularFile },
+        { "vanished", [&] { target.deleteRecursively(); }, ReadProblem::Kind::missing },
+    };
+
+    const auto before = normalisedValues();
+    for (const auto& c : cases)
+    {
+        c.make();
+        PresetManager::LoadFailure failure;
+        EXPECT_FALSE (manager->loadPreset (110, &failure)) << c.what;
+        EXPECT_EQ (failure.problem, c.problem) << c.what;
+        EXPECT_EQ (failure.name, "B") << c.what;
+        EXPECT_EQ (manager->currentIndex, 109) << c.what;
+        EXPECT_EQ (normalisedValues(), before) << c.what;
+    }
+}
+
+// A step that fails leaves the playing entry current; the next step in either direction goes on from the entry it
+// tried, so a damaged preset never blocks the way. Any other load starts the steps from the playing entry again.
+TEST_F (PresetManagerTest, SteppingGoesOnPastAPresetThatFailsToLoad)
+{
+    const auto user = userFolder().getChildFile ("USER");
+    writeFile (user.getChildFile ("A.rqpreset"), presetText ("osc1_level=\"0.1\""));
+    writeFile (user.getChildFile ("B.rqpreset"), "<Parameters");
+    writeFile (user.getChildFile ("C.rqpreset"), presetText ("osc1_level=\"0.3\""));
+    auto manager = makeManager();
+    ASSERT_TRUE (manager->loadPreset (109));
+
+    PresetManager::LoadFailure failure;
+    EXPECT_FALSE (manager->nextPreset (&failure));
+    EXPECT_EQ (failure.name, "B");
+    EXPECT_EQ (manager->currentIndex, 109);
+    EXPECT_TRUE (manager->nextPreset());
+    EXPECT_EQ (manager->currentIndex, 111);
+    EXPECT_FLOAT_EQ (host.realValue ("osc1_level"), 0.3f);
+
+    EXPECT_FALSE (manager->previousPreset());
+    EXPECT_EQ (manager->currentIndex, 111);
+    EXPECT_TRUE (manager->previousPreset());
+    EXPECT_EQ (manager->currentIndex, 109);
+
+    // The browser's pick of the damaged one fails; stepping starts from the playing entry, A.
+    EXPECT_FALSE (manager->loadPreset (110));
+    EXPECT_FALSE (manager->nextPreset());
+    EXPECT_FALSE (manager->loadPreset (110));
+    EXPECT_TRUE (manager->previousPreset());
+    EXPECT_EQ (manager->currentIndex, 108);
 }
 
 TEST_F (PresetManagerTest, SteppingWrapsAtBothEnds)
@@ -180,7 +280,7 @@ TEST_F (PresetManagerTest, ImportCopiesReadablePresetsIntoUserSoTheySurviveARefr
     auto manager = makeManager();
     ASSERT_TRUE (manager->loadPreset (5));
     EXPECT_EQ (manager->importFromFolder (source), 3);
-    EXPECT_EQ (manager->currentIndex, 0);
+    EXPECT_EQ (manager->currentIndex, 5) << "the entry that plays stays current";
     EXPECT_EQ (names (*manager).joinIntoString (",").fromFirstOccurrenceOf ("STAB/Techno Hit,", false, false),
                "USER/One,USER/Two,USER/Three");
 
@@ -253,4 +353,55 @@ TEST_F (PresetManagerTest, InitTwiceLeavesOneSustainingInitPresetAsTheCurrentEnt
     };
     for (const auto& [id, value] : expected)
         EXPECT_FLOAT_EQ (host.realValue (id), value) << id;
+}
+
+// "Init" whose file cannot be written is still what plays: an entry of the list only, current until a rebuild after
+// another entry was loaded; a second "Init" finds it.
+TEST_F (PresetManagerTest, InitThatCannotBeSavedIsListedWhileItPlays)
+{
+    userFolder().createDirectory();
+    writeFile (userFolder().getChildFile ("USER"), "not a folder");
+    auto manager = makeManager();
+    ASSERT_TRUE (manager->loadPreset (7));
+    setReal ("filter_cutoff", 900.0f);
+
+    for (int twice = 0; twice < 2; ++twice)
+    {
+        EXPECT_FALSE (manager->loadInitPreset());
+        ASSERT_EQ (manager->presets.size(), 110u) << twice;
+        const auto& current = manager->presets[(size_t) manager->currentIndex];
+        EXPECT_EQ (current.name, "Init");
+        EXPECT_EQ (current.category, "USER");
+        EXPECT_EQ (current.file, juce::File());
+        EXPECT_FLOAT_EQ (host.realValue ("filter_cutoff"), 20000.0f);
+    }
+
+    manager->refresh();
+    EXPECT_EQ (manager->currentIndex, 109) << "kept while it plays";
+    setReal ("filter_cutoff", 900.0f);
+    ASSERT_TRUE (manager->loadPreset (109));
+    EXPECT_FLOAT_EQ (host.realValue ("filter_cutoff"), 20000.0f) << "loading it applies Init again";
+
+    ASSERT_TRUE (manager->loadPreset (7));
+    manager->refresh();
+    EXPECT_EQ (manager->presets.size(), 109u);
+    EXPECT_EQ (manager->currentIndex, 7);
+}
+
+// The dialog asks before a save that would replace a file other than the loaded entry's; savePreset itself replaces.
+TEST_F (PresetManagerTest, SavingAsksForEveryFileButTheLoadedEntrys)
+{
+    auto manager = makeManager();
+    EXPECT_FALSE (manager->savingReplacesAnotherPreset ("My Lead", "USER")) << "no file yet";
+    ASSERT_TRUE (manager->savePreset ("My Lead", "USER"));
+    manager->refresh();
+    EXPECT_TRUE (manager->savingReplacesAnotherPreset ("My Lead", "USER")) << "the factory entry plays";
+    EXPECT_TRUE (manager->savingReplacesAnotherPreset ("My_Lead", "user"));
+
+    manager->setCurrentToFile (PresetManager::userPresetFile ("My Lead", "USER"));
+    ASSERT_EQ (manager->presets[(size_t) manager->currentIndex].name, "My Lead");
+    EXPECT_FALSE (manager->savingReplacesAnotherPreset ("My Lead", "USER"));
+    EXPECT_FALSE (manager->savingReplacesAnotherPreset ("My_Lead", "USER")) << "the same file";
+    EXPECT_FALSE (manager->savingReplacesAnotherPreset ("Other", "USER"));
+    EXPECT_TRUE (manager->savePreset ("My_Lead", "USER")) << "savePreset replaces";
 }

@@ -293,7 +293,7 @@ TEST_F (OscSectionTests, TheChooserAsksForOneAudioFile)
     EXPECT_EQ (request.flags, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
 }
 
-TEST_F (OscSectionTests, FailedImportsChangeNothingAndShowNothing)
+TEST_F (OscSectionTests, FailedImportsChangeNothingAndSayWhy)
 {
     auto unreadable = wavFolder().getChildFile ("notes.wav");
     unreadable.replaceWithText ("not audio at all");
@@ -302,22 +302,29 @@ TEST_F (OscSectionTests, FailedImportsChangeNothingAndShowNothing)
     auto huge = writeWav ("huge.wav", thirdHarmonicCycle());
     std::filesystem::resize_file (huge.getFullPathName().toStdString(), static_cast<std::uintmax_t> (SafeAudioFileReader::maxFileBytes + 1));
 
-    struct Case { const char* what; juce::Array<juce::File> answer; };
+    struct Case { const char* what; juce::Array<juce::File> answer; const char* why; };
     const Case cases[] = {
-        { "cancelled", {} },
-        { "missing", { wavFolder().getChildFile ("gone.wav") } },
-        { "a folder", { wavFolder() } },
-        { "unreadable", { unreadable } },
-        { "too short", { writeWav ("short.wav", { 0.5f, -0.5f, 0.5f, -0.5f }) } },
-        { "huge", { huge } },
+        { "cancelled", {}, nullptr },
+        { "missing", { wavFolder().getChildFile ("gone.wav") }, "does not exist." },
+        { "a folder", { wavFolder() }, "is not a regular file." },
+        { "not audio", { unreadable }, "is not a WAV or AIFF file that can be read." },
+        { "too short", { writeWav ("short.wav", { 0.5f, -0.5f, 0.5f, -0.5f }) },
+          "is too short: a wavetable is made from at least 8 samples." },
+        { "huge", { huge }, "is too large to be a wavetable source." },
     };
 
     setParam ("osc1_table", 3.0f);
     ui_test::tick();
     for (const auto& c : cases)
     {
+        dialogs.messages.clear();
         loadWav (1, c.answer);
         ui_test::tick();
+        decltype (dialogs.messages) expected;
+        if (c.why != nullptr)
+            expected.emplace_back ("Wavetable Not Loaded", "The wavetable was not loaded: the file\n"
+                                                              + c.answer[0].getFullPathName() + "\n" + c.why);
+        EXPECT_EQ (dialogs.messages, expected) << c.what;
         EXPECT_EQ (param ("osc1_table"), 3.0f) << c.what;
         EXPECT_TRUE (userTableIsSilent (processor, 9)) << c.what;
         EXPECT_EQ (processor.wavetableBank.getTableName (9), "USR1") << c.what;
@@ -325,7 +332,6 @@ TEST_F (OscSectionTests, FailedImportsChangeNothingAndShowNothing)
         EXPECT_EQ (fillOf (buttonIn (1, "LOAD WAV")), GREY) << c.what;
         EXPECT_EQ (textOf (buttonIn (1, "LOAD WAV")), AMBER.withAlpha (0.55f)) << c.what;
     }
-    EXPECT_TRUE (dialogs.messages.empty());
 }
 
 TEST_F (OscSectionTests, AnAnswerAfterTheEditorClosedIsIgnored)

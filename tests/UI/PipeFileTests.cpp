@@ -60,11 +60,16 @@ TEST_F (PipeFileTests, ImportAndLoadWavRefuseAPipeOrALinkToOneWithoutWaiting)
     const auto table = param ("osc1_table");
     for (const auto& chosen : { wavePipe.file, waveLink })
     {
+        dialogs.messages.clear();
         EXPECT_FALSE (wavePipe.blocksReader ([&] {
             showOnDesktop().click (*ui_test::findButton (*editor, "LOAD WAV"));
             dialogs.answer ({ chosen });
         })) << chosen.getFileName();
         EXPECT_EQ (param ("osc1_table"), table);
+        ASSERT_EQ (dialogs.messages.size(), 1u);
+        EXPECT_EQ (dialogs.messages[0], std::make_pair (juce::String ("Wavetable Not Loaded"),
+                                                        "The wavetable was not loaded: the file\n" + chosen.getFullPathName()
+                                                            + "\nis not a regular file."));
     }
     EXPECT_EQ (processor.wavetableBank.getTableName (9), "USR1");
 }
@@ -80,8 +85,12 @@ TEST_F (PipeFileTests, PipesInTheUserFolderAreNotListedAndOneThatReplacesAListed
     EXPECT_FALSE (pipe.blocksReader ([&] { browser().refresh(); }));
     EXPECT_EQ (userPresetNames(), juce::StringArray ({ "Real" }));
 
-    // The listed file becomes a pipe before the user picks it.
+    // The listed file becomes a pipe before the user picks it, from the browser or by stepping onto it.
     auto& window = showOnDesktop();
+    const auto last = (int) processor.presetManager.presets.size() - 2;
+    ASSERT_TRUE (processor.presetManager.loadPreset (last));
+    editor->updatePresetDisplay();
+    const auto strip = stripText();
     openBrowser();
     window.click (categoryRow (browser().getCategories().indexOf ("USER")));
     ASSERT_TRUE (real.deleteFile());
@@ -91,4 +100,13 @@ TEST_F (PipeFileTests, PipesInTheUserFolderAreNotListedAndOneThatReplacesAListed
     EXPECT_FALSE (replaced.blocksReader ([&] { window.click (patchRow (0)); }));
     EXPECT_EQ (allParameterValues(), before);
     EXPECT_FALSE (browser().isVisible()) << "the browser closed as after any pick";
+
+    EXPECT_FALSE (replaced.blocksReader ([&] { window.click (button (">")); }));
+    EXPECT_EQ (allParameterValues(), before);
+    const std::pair<juce::String, juce::String> warning { "Preset Not Loaded",
+                                                          "The preset \"Real\" could not be loaded: the file\n"
+                                                              + real.getFullPathName() + "\nis not a regular file." };
+    EXPECT_EQ (dialogs.messages, decltype (dialogs.messages) (2, warning));
+    EXPECT_EQ (stripText(), strip);
+    EXPECT_EQ (processor.presetManager.currentIndex, last);
 }

@@ -385,6 +385,84 @@ TEST_F (PresetBrowserTests, NewPresetThatCannotBeSavedSaysWhy)
                                                         + "\ncannot be created."));
     EXPECT_EQ (blocked.loadFileAsString(), "not a folder");
     EXPECT_FLOAT_EQ (param ("filter_cutoff"), 20000.0f) << "the Init sound is applied all the same";
+    EXPECT_EQ (stripText(), "USER  /  Init") << "the strip names what plays";
+
+    openBrowser();
+    selectCategory ("USER");
+    ASSERT_EQ (browser().getPatches().size(), 1u) << "listed until another preset is loaded";
+    EXPECT_EQ (processor.presetManager.presets[(size_t) browser().getPatches()[0]].name, "Init");
+}
+
+// A pick or a step onto a preset that cannot be loaded says which and why; the sound, the strip and the current
+// entry stay on what plays, and stepping on goes past it.
+TEST_F (PresetBrowserTests, APresetThatFailsToLoadSaysWhyAndTheStripKeepsThePlayingSound)
+{
+    addUserPresets (3);
+    browser().refresh();
+    openBrowser();
+    selectCategory ("USER");
+    window().click (patchRow (0));
+    ASSERT_EQ (stripText(), "USER  /  P00");
+    const int playing = processor.presetManager.currentIndex;
+    const auto broken = userPresetFile ("P01");
+    const auto warning = [&broken] (const juce::String& why) {
+        return std::make_pair (juce::String ("Preset Not Loaded"),
+                               "The preset \"P01\" could not be loaded: the file\n" + broken.getFullPathName() + "\n" + why);
+    };
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> make;
+        const char* why;
+    } cases[] = {
+        { "damaged", [&] { broken.replaceWithText ("<Parameters"); }, "is damaged or is not a preset." },
+        { "too large", [&] { broken.replaceWithText (juce::String::repeatedString (" ", (int) PresetFile::maxDocumentBytes + 1)); },
+          "is too large to be a preset." },
+        { "vanished", [&] { broken.deleteFile(); }, "is missing." },
+    };
+    setParam ("filter_cutoff", 1234.0f);
+    const auto before = allParameterValues();
+    for (const auto& c : cases)
+    {
+        c.make();
+        dialogs.messages.clear();
+        openBrowser();
+        selectCategory ("USER");
+        window().click (patchRow (1));
+        EXPECT_FALSE (browser().isVisible()) << c.what;
+        EXPECT_EQ (dialogs.messages, decltype (dialogs.messages) (1, warning (c.why))) << c.what;
+        EXPECT_EQ (stripText(), "USER  /  P00") << c.what;
+        EXPECT_EQ (processor.presetManager.currentIndex, playing) << c.what;
+        EXPECT_EQ (allParameterValues(), before) << c.what;
+    }
+
+    dialogs.messages.clear();
+    window().click (button (">"));
+    EXPECT_EQ (dialogs.messages, decltype (dialogs.messages) (1, warning ("is missing.")));
+    EXPECT_EQ (stripText(), "USER  /  P00");
+    EXPECT_EQ (allParameterValues(), before);
+    window().click (button (">"));
+    EXPECT_EQ (stripText(), "USER  /  P02") << "the next step goes past the one that failed";
+    window().click (button ("<"));
+    EXPECT_EQ (stripText(), "USER  /  P02");
+    window().click (button ("<"));
+    EXPECT_EQ (stripText(), "USER  /  P00");
+    EXPECT_EQ (dialogs.messages.size(), 2u);
+
+    // The real warning, as the user sees it.
+    EditorDialogs::messageHook = nullptr;
+    window().click (button (">"));
+    ui_test::pumpMessages (50);
+    auto* shown = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (shown, nullptr);
+    EXPECT_EQ (shown->getName(), "Preset Not Loaded");
+    ui_test::writePng (shown->createComponentSnapshot (shown->getLocalBounds()), "preset-not-loaded.png");
+    auto* ok = ui_test::findFirst<juce::Button> (*shown, [] (juce::Button&) { return true; });
+    ASSERT_NE (ok, nullptr);
+    ui_test::clickInWindow (*shown, *ok);
+    ui_test::pumpMessages (50);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 
 TEST_F (PresetBrowserTests, ExportAnsweredAfterTheEditorHasGoneDoesNothing)

@@ -273,7 +273,8 @@ TEST_F (PresetDialogTests, ImportOfAnotherFileOfAUserPresetsNameKeepsBoth)
     for (int twice = 0; twice < 2; ++twice)
     {
         import ({ incoming });
-        EXPECT_EQ (dialogs.messages.back().second, "1 presets loaded from 1 folder(s).");
+        EXPECT_EQ (dialogs.messages.back().second, "1 presets loaded from 1 folder(s).\n\"Twin.rqpreset\" was kept as "
+                                                   "\"Twin 2\", beside the preset of the same name.");
         EXPECT_FLOAT_EQ (cutoffIn (existing), 500.0f) << "the USER preset is not replaced";
         EXPECT_FLOAT_EQ (cutoffIn (userCategoryFolder().getChildFile ("Twin_2.rqpreset")), 3000.0f);
         EXPECT_EQ (userFiles(), 2) << "the second import finds its copy and copies nothing";
@@ -386,55 +387,123 @@ TEST_F (PresetDialogTests, SaveToDiskStartsInAFolderThatExistsAndAFailedWriteSay
     documents.createDirectory();
 }
 
-// Names that differ only in spaces and "_" share a file: saving one over the other asks first; re-saving a preset
-// under its own name, or the loaded preset under the name it is listed with, does not.
-TEST_F (PresetDialogTests, SavingOverAnotherPresetsFileAsksFirst)
+// A save asks before it replaces any file but the loaded entry's: a preset saved earlier under the typed name, a user
+// preset of a factory preset's name, a file that lists under the same name as the loaded one. Cancel keeps the file.
+// Re-saving the loaded preset asks nothing.
+TEST_F (PresetDialogTests, SavingOverAnyFileButTheLoadedPresetsAsksFirst)
 {
     const auto saveAs = [this] (const juce::String& name) {
         auto& dialog = openSaveDialog();
-        dialog.getTextEditor ("name")->setText (name);
+        if (name.isNotEmpty())
+            type (dialog, name);
         pressKey (dialog, juce::KeyPress (juce::KeyPress::returnKey));
         settle();
     };
-    const auto storedName = [this] {
-        const auto root = PresetFile::read (userPresetFile ("My Lead"));
-        return root != nullptr ? root->getStringAttribute ("_name") : juce::String();
+    const auto cutoffIn = [] (const juce::File& file) {
+        const auto root = PresetFile::read (file);
+        return root != nullptr ? (float) root->getDoubleAttribute ("filter_cutoff") : -1.0f;
     };
+    const auto myLead = userPresetFile ("My Lead");
 
+    setParam ("filter_cutoff", 500.0f);
     saveAs ("My Lead");
-    saveAs ("My Lead");
-    EXPECT_TRUE (dialogs.questions.empty()) << "the same preset again";
+    EXPECT_EQ (stripText(), "USER  /  My Lead") << "the saved preset is what plays";
+    setParam ("filter_cutoff", 600.0f);
+    saveAs ({});
+    EXPECT_TRUE (dialogs.questions.empty()) << "the loaded preset again";
+    EXPECT_FLOAT_EQ (cutoffIn (myLead), 600.0f);
 
-    saveAs ("My_Lead");
+    // Another preset, then the earlier name typed.
+    showOnDesktop().click (button (">"));
+    const auto stepped = stripText();
+    ASSERT_NE (stepped, "USER  /  My Lead");
+    saveAs ("My Lead");
     ASSERT_EQ (dialogs.questions.size(), 1u);
     const auto& question = dialogs.questions[0].question;
     EXPECT_EQ (question.title, "File already exists");
-    EXPECT_EQ (question.text, "There's already a file called: " + userPresetFile ("My Lead").getFullPathName()
+    EXPECT_EQ (question.text, "There's already a file called: " + myLead.getFullPathName()
                                   + "\n\nIt holds the preset \"My Lead\". Are you sure you want to overwrite it?");
     EXPECT_EQ (question.yesButton, "Overwrite");
     EXPECT_EQ (question.noButton, "Cancel");
     dialogs.answerQuestion (false);
-    EXPECT_EQ (storedName(), "My Lead");
+    EXPECT_FLOAT_EQ (cutoffIn (myLead), 600.0f);
+    EXPECT_EQ (stripText(), stepped);
 
-    saveAs ("My_Lead");
+    // The factory "Choir Pad", saved under the name the dialog offers, over an earlier user "Choir Pad".
+    setParam ("filter_cutoff", 700.0f);
+    const auto choirPad = userPresetFile ("Choir Pad");
+    writePreset (choirPad, "Choir Pad");
+    browser().refresh();
+    const auto& presets = processor.presetManager.presets;
+    const auto factory = std::find_if (presets.begin(), presets.end(),
+                                       [] (const PresetEntry& e) { return e.isFactory && e.name == "Choir Pad"; });
+    ASSERT_NE (factory, presets.end());
+    ASSERT_TRUE (processor.presetManager.loadPreset ((int) (factory - presets.begin())));
+    saveAs ({});
     ASSERT_EQ (dialogs.questions.size(), 2u);
-    dialogs.answerQuestion (true);
-    EXPECT_EQ (storedName(), "My_Lead");
-    EXPECT_TRUE (dialogs.messages.empty());
+    EXPECT_TRUE (dialogs.questions[1].question.text.contains ("It holds the preset \"Choir Pad\"."));
+    dialogs.answerQuestion (false);
+    EXPECT_FLOAT_EQ (cutoffIn (choirPad), 700.0f);
 
-    // Listed as "My Lead", loaded, and saved under the name the dialog offers.
-    int listed = -1;
-    for (size_t i = 0; i < processor.presetManager.presets.size(); ++i)
-        if (processor.presetManager.presets[i].file == userPresetFile ("My Lead"))
-            listed = (int) i;
-    ASSERT_GE (listed, 0);
-    processor.presetManager.loadPreset (listed);
-    auto& dialog = openSaveDialog();
-    EXPECT_EQ (dialog.getTextEditorContents ("name"), "My Lead");
-    pressKey (dialog, juce::KeyPress (juce::KeyPress::returnKey));
-    settle();
-    EXPECT_EQ (dialogs.questions.size(), 2u);
-    EXPECT_EQ (storedName(), "My Lead");
+    // "My Lead.rqpreset" imported beside "My_Lead.rqpreset": both list as "My Lead". The first is loaded and
+    // changed, and saved under the name offered, which is the other's file.
+    setParam ("filter_cutoff", 1500.0f);
+    const auto spaced = scratch.getChildFile ("My Lead.rqpreset");
+    writePreset (spaced, "My Lead");
+    import ({ spaced });
+    const auto importedCopy = userCategoryFolder().getChildFile ("My Lead.rqpreset");
+    ASSERT_TRUE (importedCopy.existsAsFile());
+    openBrowser();
+    showOnDesktop().click ({ 190, 56 + 22 + browser().getCategories().indexOf ("USER") * 19 + 9 });
+    ASSERT_EQ (presets[(size_t) browser().getPatches()[1]].file, importedCopy);
+    ASSERT_EQ (presets[(size_t) browser().getPatches()[2]].file, myLead);
+    showOnDesktop().click ({ 450, 56 + 22 + 1 * 19 + 9 });
+    EXPECT_EQ (stripText(), "USER  /  My Lead");
+    setParam ("filter_cutoff", 4000.0f);
+    saveAs ({});
+    ASSERT_EQ (dialogs.questions.size(), 3u);
+    dialogs.answerQuestion (false);
+    EXPECT_FLOAT_EQ (cutoffIn (myLead), 600.0f);
+    EXPECT_FLOAT_EQ (cutoffIn (importedCopy), 1500.0f);
+
+    // Overwrite replaces, and the replaced file's entry becomes the one that plays.
+    saveAs ({});
+    ASSERT_EQ (dialogs.questions.size(), 4u);
+    dialogs.answerQuestion (true);
+    EXPECT_FLOAT_EQ (cutoffIn (myLead), 4000.0f);
+    EXPECT_EQ (presets[(size_t) processor.presetManager.currentIndex].file, myLead);
+    saveAs ({});
+    EXPECT_EQ (dialogs.questions.size(), 4u) << "re-saving the loaded preset asks nothing";
+    EXPECT_TRUE (dialogs.messages.size() == 1u) << "only the import's message";
+}
+
+// A folder import or any rebuild of the list leaves the strip on the entry that plays, wherever it now stands.
+TEST_F (PresetDialogTests, AfterAnImportTheStripStillNamesThePlayingEntry)
+{
+    const auto& manager = processor.presetManager;
+    const auto armada = std::find_if (manager.presets.begin(), manager.presets.end(),
+                                      [] (const PresetEntry& e) { return e.name == "Armada Bass"; });
+    ASSERT_NE (armada, manager.presets.end());
+    processor.presetManager.loadPreset ((int) (armada - manager.presets.begin()));
+    editor->updatePresetDisplay();
+    ASSERT_EQ (stripText(), "BASS  /  Armada Bass");
+
+    const auto folder = scratch.getChildFile ("Pack");
+    writePreset (folder.getChildFile ("Zed.rqpreset"), "Zed");
+    import ({ folder });
+    EXPECT_EQ (stripText(), "BASS  /  Armada Bass");
+
+    // A user preset that plays, with presets listed before it by the next import.
+    const auto zed = std::find_if (manager.presets.begin(), manager.presets.end(),
+                                   [] (const PresetEntry& e) { return e.name == "Zed"; });
+    ASSERT_NE (zed, manager.presets.end());
+    processor.presetManager.loadPreset ((int) (zed - manager.presets.begin()));
+    const auto single = scratch.getChildFile ("Alpha.rqpreset");
+    writePreset (single, "Alpha");
+    writePreset (folder.getChildFile ("Beta.rqpreset"), "Beta");
+    import ({ folder, single });
+    EXPECT_EQ (stripText(), "USER  /  Zed");
+    EXPECT_EQ (manager.presets[(size_t) manager.currentIndex].file, userCategoryFolder().getChildFile ("Zed.rqpreset"));
 }
 
 TEST_F (PresetDialogTests, CancelledImportLeavesEverythingAsItWas)
