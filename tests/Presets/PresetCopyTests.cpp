@@ -40,7 +40,7 @@ TEST_F (PresetCopyTest, CopiesThatCannotBeWrittenLeaveEveryPresetAsItWas)
             ASSERT_TRUE (full.isActive());
             replaced = exportInto (*manager, stick, true);
             fresh = exportInto (*manager, empty, true);
-            EXPECT_FALSE (manager->importFile (incoming)) << limit;
+            EXPECT_EQ (manager->importFile (incoming), juce::File()) << limit;
             EXPECT_EQ (manager->importFromFolder (incoming.getParentDirectory()), 0) << limit;
             EXPECT_FALSE (manager->savePreset ("Foo", "USER")) << limit;
         }
@@ -55,7 +55,7 @@ TEST_F (PresetCopyTest, CopiesThatCannotBeWrittenLeaveEveryPresetAsItWas)
         EXPECT_EQ (allFileNames (userCategory()), juce::StringArray ({ "Foo.rqpreset" })) << "no import and no temporary";
     }
 
-    EXPECT_TRUE (manager->importFile (incoming));
+    EXPECT_NE (manager->importFile (incoming), juce::File());
     EXPECT_EQ (PresetExport::describe (exportInto (*manager, stick, true)), "Exported 1 user presets.\n1 replaced.");
     EXPECT_TRUE (olderBackup.hasIdenticalContentTo (user));
 }
@@ -106,7 +106,7 @@ TEST_F (PresetCopyTest, FilesWithTheLongestNamesImportAndExport)
         }
         auto manager = makeManager();
 
-        EXPECT_TRUE (manager->importFile (source)) << nameBytes;
+        EXPECT_NE (manager->importFile (source), juce::File()) << nameBytes;
         EXPECT_TRUE (userCategory().getChildFile (fileName).hasIdenticalContentTo (source)) << nameBytes;
         manager->refresh();
         const auto backup = root.getChildFile ("backup");
