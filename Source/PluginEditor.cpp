@@ -204,7 +204,7 @@ void OstrelWaveAudioProcessorEditor::resized()
 
 std::unique_ptr<juce::ComponentTraverser> OstrelWaveAudioProcessorEditor::createKeyboardFocusTraverser()
 {
-    return EditorKeyboardFocus::createTraverser();
+    return keyboardFocus.createTraverser();
 }
 
 void OstrelWaveAudioProcessorEditor::timerCallback()

@@ -64,7 +64,7 @@ private:
 
     OstrelWaveAudioProcessor& processorRef;
     OstrelWaveLookAndFeel editorLookAndFeel;
-    // The window holds the keyboard focus between the user's choices of a control.
+    // Holds the keyboard focus between the user's choices of a control.
     EditorKeyboardFocus keyboardFocus { *this };
     juce::SharedResourcePointer<DefaultLookAndFeelScope> defaultLookAndFeel;
 

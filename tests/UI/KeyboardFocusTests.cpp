@@ -4,6 +4,7 @@
 #include "PanelProbe.h"
 #include "PresetUiFixture.h"
 
+#include "UI/EditorKeyboardFocus.h"
 #include "UI/EnvelopeSection.h"
 #include "UI/FXSection.h"
 #include "UI/FilterSection.h"
@@ -38,6 +39,9 @@ juce::String describe (const juce::Component* component)
 }
 
 juce::Component* focused() { return juce::Component::getCurrentlyFocusedComponent(); }
+
+// The editor's holder has the focus: no control has it, and the keys go on to the host.
+bool noControlHasTheKeys() { return dynamic_cast<EditorKeyboardFocus*> (focused()) != nullptr; }
 
 bool isOrIsInsideComboBox (const juce::Component* component)
 {
@@ -279,7 +283,7 @@ TEST_P (KeyboardFocusTable, APressOutsideAnyControlLeavesTheKeysToNoControl)
     const auto before = allParameterValues();
     window().click (where);
     EXPECT_TRUE (changedSince (before).isEmpty()) << pressed << " changed " << changedSince (before).joinIntoString (", ");
-    EXPECT_EQ (focused(), editor.get()) << pressed << " gave the keys to " << describe (focused());
+    EXPECT_TRUE (noControlHasTheKeys()) << pressed << " gave the keys to " << describe (focused());
     EXPECT_EQ (openMenus(), 0) << pressed << " opened a menu";
 
     expectKeysChangeNothing (pressed);
@@ -375,7 +379,7 @@ TEST_P (KeyboardFocusDragTests, DraggingAControlTakesTheKeysFromTheMenuUsedBefor
     EXPECT_NE (allParameterValues().at (control.parameterId), before.at (control.parameterId))
         << "the drag did not reach the control";
     EXPECT_TRUE (changedSince (before, control.parameterId).isEmpty());
-    EXPECT_EQ (focused(), editor.get()) << describe (focused()) << " kept the keys";
+    EXPECT_TRUE (noControlHasTheKeys()) << describe (focused()) << " kept the keys";
     EXPECT_FALSE (isOrIsInsideComboBox (focused())) << describe (focused());
 
     expectKeysChangeNothing (juce::String ("a drag on ") + control.name);
@@ -411,7 +415,7 @@ TEST_F (KeyboardFocusTests, AMenuClickedOrTabbedToKeepsItsArrowKeys)
 
     // From no control, Tab walks the controls until it reaches the menu.
     window().click (centreOf (byId ("filter_cutoff")));
-    ASSERT_EQ (focused(), editor.get());
+    ASSERT_TRUE (noControlHasTheKeys()) << describe (focused());
     for (int presses = 0; presses < 200 && focused() != &typeBox; ++presses)
         window().key (juce::KeyPress (juce::KeyPress::tabKey));
     ASSERT_EQ (focused(), &typeBox) << "Tab never reached the filter's menu";
@@ -424,8 +428,7 @@ TEST_F (KeyboardFocusTests, AMenuClickedOrTabbedToKeepsItsArrowKeys)
     window().click (centreOf (byId ("filter_cutoff")));
     window().key (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
     const auto* last = focused();
-    EXPECT_NE (last, editor.get());
-    EXPECT_TRUE (last != nullptr && last->getWantsKeyboardFocus()) << describe (last);
+    EXPECT_TRUE (last != nullptr && ! noControlHasTheKeys() && last->getWantsKeyboardFocus()) << describe (last);
 }
 
 // Something must hold the focus while the table menu is open, or the menu closes itself at once.
@@ -433,7 +436,7 @@ TEST_F (KeyboardFocusTests, TheWaveScannersTableMenuStaysOpenWithNoControlFocuse
 {
     auto& display = *nth<WavetableDisplay> (0) (*editor);
     window().click (editor->getLocalPoint (&display, display.getLocalBounds().getCentre()));
-    ASSERT_EQ (focused(), editor.get()) << describe (focused());
+    ASSERT_TRUE (noControlHasTheKeys()) << describe (focused());
     window().click (editor->getLocalPoint (&display, juce::Point<int> (50, 27)));
     ui_test::pumpMessages (300);
     EXPECT_EQ (openMenus(), 1) << "the table menu closed by itself";
@@ -451,6 +454,6 @@ TEST_F (KeyboardFocusTests, TheBrowserClosedLeavesTheKeysToNoControl)
     EXPECT_TRUE (window().key (juce::KeyPress (juce::KeyPress::escapeKey)));
     ui_test::pumpMessages (5);
     ASSERT_FALSE (browser().isVisible());
-    EXPECT_EQ (focused(), editor.get()) << describe (focused());
+    EXPECT_TRUE (noControlHasTheKeys()) << describe (focused());
     expectKeysChangeNothing ("the browser closed");
 }
