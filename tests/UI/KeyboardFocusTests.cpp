@@ -1,6 +1,6 @@
 // Where the keys go: only to the control the user last clicked or tabbed to. A click anywhere else (a knob, a
-// fader, a display, a panel's background, a caption) leaves no control with the keyboard, and the editor passes
-// the keys on, so a host's own keys keep working.
+// fader, a display, a panel's background, a caption) leaves no control with the keyboard, and the editor uses
+// none of the keys, so a host's own keys keep working.
 #include "PanelProbe.h"
 #include "PresetUiFixture.h"
 
@@ -15,9 +15,8 @@
 #include "UI/WavetableDisplay.h"
 
 #include <functional>
-#include <limits>
-#include <optional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <tuple>
 #include <typeinfo>
@@ -167,8 +166,8 @@ protected:
         for (const auto& keyPress : navigationKeys)
         {
             const auto name = keyPress.getTextDescription();
-            const auto* holder = focused();
-            EXPECT_FALSE (window().key (keyPress)) << name << " after " << after << " was used by " << describe (holder);
+            const auto* target = focused();
+            EXPECT_FALSE (window().key (keyPress)) << name << " after " << after << " was used by " << describe (target);
             ui_test::pumpMessages (5);
 
             const auto changed = changedSince (parameters);
