@@ -202,6 +202,11 @@ void OstrelWaveAudioProcessorEditor::resized()
     matrixButton.setBounds (L::matrixButton (w));
 }
 
+std::unique_ptr<juce::ComponentTraverser> OstrelWaveAudioProcessorEditor::createKeyboardFocusTraverser()
+{
+    return keyboardFocus.createTraverser();
+}
+
 void OstrelWaveAudioProcessorEditor::timerCallback()
 {
     noteLabel.setText (midiNoteToName (processorRef.autoPlayNote.load()), juce::dontSendNotification);

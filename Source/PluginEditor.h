@@ -10,6 +10,7 @@
 #include "UI/MidiLearnOverlay.h"
 #include "UI/ModMatrixSection.h"
 #include "UI/DefaultLookAndFeelScope.h"
+#include "UI/EditorKeyboardFocus.h"
 #include "UI/OscSection.h"
 #include "UI/OstrelWaveLookAndFeel.h"
 #include "UI/PresetBrowser.h"
@@ -29,6 +30,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
     void updatePresetDisplay();
     void showBrowser();
@@ -63,6 +65,8 @@ private:
 
     OstrelWaveAudioProcessor& processorRef;
     OstrelWaveLookAndFeel editorLookAndFeel;
+    // Holds the keyboard focus between the user's choices of a control.
+    EditorKeyboardFocus keyboardFocus { *this };
     juce::SharedResourcePointer<DefaultLookAndFeelScope> defaultLookAndFeel;
 
     OscSection osc1Section;

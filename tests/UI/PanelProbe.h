@@ -26,6 +26,17 @@ std::vector<ComponentType*> childrenOf (juce::Component& panel)
     return found;
 }
 
+// The popup menus showing on the desktop: the framework names their windows "menu".
+inline int openMenus()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    int count = 0;
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isVisible())
+            ++count;
+    return count;
+}
+
 inline void choose (juce::ComboBox& combo, int itemId)
 {
     combo.setSelectedId (itemId, juce::sendNotificationSync);

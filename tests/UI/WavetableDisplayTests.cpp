@@ -1,5 +1,5 @@
 // The wave scanner: its approximations and names, what it hides and shows, its readout and its table menu.
-#include "UI/EditorFixture.h"
+#include "PanelProbe.h"
 
 #include "UI/WavetableDisplay.h"
 
@@ -28,15 +28,7 @@ juce::Component* openMenuWindow()
     return nullptr;
 }
 
-int openMenus()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    int count = 0;
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isVisible())
-            ++count;
-    return count;
-}
+using ui_test::openMenus;
 
 void closeMenus()
 {
