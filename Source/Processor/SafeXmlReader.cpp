@@ -18,8 +18,8 @@ constexpr unsigned int parseOptions = pugi::parse_cdata | pugi::parse_pi | pugi:
 
 bool containsIgnoringCase (std::string_view text, std::string_view word)
 {
-    const auto sameLetter = [] (char a, char b)
-    { return juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) a) == juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) b); };
+    const auto lower = [] (char c) { return juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) c); };
+    const auto sameLetter = [&lower] (char a, char b) { return lower (a) == lower (b); };
     return std::search (text.begin(), text.end(), word.begin(), word.end(), sameLetter) != text.end();
 }
 
@@ -167,7 +167,7 @@ bool buildChildren (const pugi::xml_node& source, juce::XmlElement& target, Budg
         else if (auto element = child.type() == pugi::node_element ? buildElement (child, budget) : nullptr)
             target.addChildElement (element.release());
         else
-            return false; // a processing instruction inside the document, or an element refused
+            return false; // an element refused, or a processing instruction inside the document (refused as ever)
     }
 
     endText();
@@ -228,9 +228,14 @@ std::unique_ptr<juce::XmlElement> buildDocument (const pugi::xml_document& docum
                 || (root == nullptr && juce::String::fromUTF8 (node.value()).containsNonWhitespaceChars()))
                 return {};
         }
-        else if ((type == pugi::node_pi || type == pugi::node_declaration) ? root != nullptr : root == nullptr)
+        else if (type == pugi::node_pi || type == pugi::node_declaration)
         {
-            return {}; // an instruction after the document element's start, or CDATA before it
+            if (root != nullptr)
+                return {};
+        }
+        else if (root == nullptr)
+        {
+            return {}; // CDATA before the document element
         }
     }
 

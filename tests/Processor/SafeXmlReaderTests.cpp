@@ -27,12 +27,14 @@ juce::String singleLine (const juce::XmlElement& element)
 }
 
 // What the framework's own reader makes of text its writer produced (safe on such text).
-void expectSameTree (const std::unique_ptr<juce::XmlElement>& read, const juce::String& written, const juce::String& what)
+void expectSameTree (const std::unique_ptr<juce::XmlElement>& read, const juce::String& written,
+                     const juce::String& what)
 {
     const auto expected = juce::parseXML (written);
     ASSERT_NE (expected, nullptr) << what;
     ASSERT_NE (read, nullptr) << what;
-    EXPECT_TRUE (read->isEquivalentTo (expected.get(), false)) << what << "\n" << singleLine (*read) << "\n" << singleLine (*expected);
+    EXPECT_TRUE (read->isEquivalentTo (expected.get(), false))
+        << what << "\n" << singleLine (*read) << "\n" << singleLine (*expected);
 }
 
 juce::String controlCharacters()
@@ -74,7 +76,7 @@ TEST (SafeXmlReader, WhatTheWriterProducesReadsBackAsTheFrameworkReadsIt)
         tree.addTextElement (value);
         tree.createNewChildElement ("MidiMappings")->setAttribute ("cc5", value);
 
-        const auto escaped = juce::String (juce::CharPointer_UTF8 (value.toRawUTF8())).replace ("\n", "\\n").replace ("\r", "\\r");
+        const auto escaped = value.replace ("\n", "\\n").replace ("\r", "\\r");
         const juce::String texts[] = { tree.toString(), singleLine (tree) };
 
         for (const auto& text : texts)
@@ -100,7 +102,8 @@ TEST (SafeXmlReader, WhatTheWriterProducesReadsBackAsTheFrameworkReadsIt)
         juce::AudioProcessor::copyXmlToBinary (tree, block);
         const auto state = plugin_state::parse (block.getData(), (int) block.getSize());
         ASSERT_NE (state, nullptr) << escaped;
-        EXPECT_TRUE (state->isEquivalentTo (juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()).get(), false)) << escaped;
+        const auto framework = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        EXPECT_TRUE (state->isEquivalentTo (framework.get(), false)) << escaped;
 
         processor.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_EQ (processor.midiMappings.getMapping (5), value) << escaped;
@@ -116,7 +119,8 @@ TEST (SafeXmlReader, TheWholeFactoryBankReadsAsTheFrameworkReadsIt)
             continue;
         int size = 0;
         const auto* data = RQPresets::getNamedResource (RQPresets::namedResourceList[i], size);
-        expectSameTree (PresetFile::parse (data, (size_t) size), juce::String::fromUTF8 (data, size), RQPresets::namedResourceList[i]);
+        expectSameTree (PresetFile::parse (data, (size_t) size), juce::String::fromUTF8 (data, size),
+                        RQPresets::namedResourceList[i]);
         ++presets;
     }
     EXPECT_GT (presets, 100);
@@ -200,7 +204,8 @@ TEST (SafeXmlReader, RefusesWhatIsNotOneSafeDocument)
 // The element count bounds the depth of the tree, whose building and destruction recurse once per level.
 TEST (SafeXmlReader, CountsEveryElementAgainstTheLimit)
 {
-    const auto nested = [] (int levels) { return juce::String::repeatedString ("<a>", levels) + juce::String::repeatedString ("</a>", levels); };
+    const auto nested = [] (int levels)
+    { return juce::String::repeatedString ("<a>", levels) + juce::String::repeatedString ("</a>", levels); };
     EXPECT_NE (read (utf8 (nested (64))), nullptr);
     EXPECT_EQ (read (utf8 (nested (65))), nullptr);
     EXPECT_EQ (read (utf8 (nested (200000)), 256), nullptr);
