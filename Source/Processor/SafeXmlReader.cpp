@@ -265,7 +265,7 @@ std::unique_ptr<juce::XmlElement> SafeXmlReader::parse (const void* data, size_t
     text.append ("\0\0\0\0", 4);
     const auto* utf8 = static_cast<const char*> (text.getData());
 
-    // A DTD lets a document pull in other local files and expand entities without bound.
+    // No preset or state holds a DTD; pugixml would skip one and leave its entities as names, so it is refused.
     const std::string_view view (utf8, numBytes);
     if (! juce::CharPointer_UTF8::isValidString (utf8, (int) numBytes) || containsIgnoringCase (view, "<!DOCTYPE")
         || containsIgnoringCase (view, "<!ENTITY"))
