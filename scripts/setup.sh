@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config git
     juce-modules-source juce-modules-source-data
-    libgtest-dev libbenchmark-dev
+    libgtest-dev libbenchmark-dev libpugixml-dev
     clang libclang-rt-14-dev
     xvfb x11-utils fonts-dejavu-core fontconfig-config
 )

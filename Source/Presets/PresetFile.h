@@ -21,7 +21,7 @@ public:
     static constexpr const char* wildcard = "*.rqpreset";
     static constexpr size_t maxDocumentBytes = 1 << 20;
     static constexpr int maxAttributes = 4096;
-    // A preset is one element; comments or CDATA holding markup may add a few more places where one could start.
+    // A preset is one element; the reader refuses a document with more than this many.
     static constexpr int maxElementStarts = 64;
 
     // The root element, or null when the bytes are not one well-formed preset document: larger than

@@ -15,8 +15,8 @@ const char* const idAttribute = "id";
 const char* const valueAttribute = "value";
 constexpr int headerBytes = 8;         // magic number and text length of the framework's binary XML
 constexpr juce::uint32 binaryXmlMagic = 0x21324356; // what copyXmlToBinary writes first
-// Our own states hold one element per parameter and two more. The parser recurses once per level, about a
-// quarter of a kilobyte of stack each, so this also keeps the deepest document it can meet within 64 KB.
+// Our own states hold one element per parameter and two more. Building and destroying the tree recurse once
+// per level, so this also bounds the stack the deepest document can take.
 constexpr int maxElementStarts = 256;
 
 juce::String controllerAttribute (int controller) { return "cc" + juce::String (controller); }

@@ -1,27 +1,27 @@
 #include "SafeXmlReader.h"
 
+#include <pugixml.hpp>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace
 {
-bool startsWith (const char* text, size_t numBytes, size_t at, const char* prefix)
-{
-    const auto length = std::strlen (prefix);
-    return at + length <= numBytes && std::memcmp (text + at, prefix, length) == 0;
-}
+// Comments are skipped; text keeps its line breaks, tabs and references as written (decodeText reads them
+// the framework's way), and whitespace-only text is kept so that it can be joined with the text around a comment.
+// A fragment lets text before the document element show, so that it can be refused as the framework does.
+constexpr unsigned int parseOptions = pugi::parse_cdata | pugi::parse_pi | pugi::parse_declaration
+                                    | pugi::parse_ws_pcdata | pugi::parse_fragment;
 
-// The position just past the next terminator at or after `from`, or numBytes + 1 when there is none.
-size_t skipPast (const char* text, size_t numBytes, size_t from, const char* terminator)
+bool containsIgnoringCase (std::string_view text, std::string_view word)
 {
-    const auto* end = text + numBytes;
-    const auto* found = std::search (text + from, end, terminator, terminator + std::strlen (terminator));
-    return found == end ? numBytes + 1 : (size_t) (found - text) + std::strlen (terminator);
+    const auto lower = [] (char c) { return juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) c); };
+    const auto sameLetter = [&lower] (char a, char b) { return lower (a) == lower (b); };
+    return std::search (text.begin(), text.end(), word.begin(), word.end(), sameLetter) != text.end();
 }
-
-bool isDecimalDigit (char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit (char c) { return juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) c) >= 0; }
 
 // Letters and digits of any script (every byte of a multi-byte character), '_', ':', '-' and '.'.
 bool isNameByte (char c)
@@ -30,104 +30,218 @@ bool isNameByte (char c)
         || c == '-' || c == '.';
 }
 
-// True when the '&' at `at` starts a name, "#" and decimal digits, or "#x" and hex digits, closed by ';'. The
-// parser reads past the end of the text on a character reference the text ends in, and one that is not closed
-// where its name or digits end swallows what follows: up to the next ';', quotes and tags included, or the
-// character after its digits, even a closing quote.
-bool isClosedReference (const char* text, size_t numBytes, size_t at)
+bool isCharacter (juce::uint32 code) { return code != 0 && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff); }
+
+void appendCharacter (std::string& out, juce::juce_wchar character)
 {
-    auto i = at + 1;
-    auto isPart = isNameByte;
+    char bytes[8] {};
+    juce::CharPointer_UTF8 writer (bytes);
+    writer.write (character);
+    out.append (bytes, (size_t) (writer.getAddress() - bytes));
+}
 
-    if (i < numBytes && text[i] == '#')
+// Decimal or hex digits closed by ';' after "&#"; the length taken, or 0 when they are missing, not closed, or
+// name no character (the framework would silently drop a reference to code point 0).
+size_t decodeCharacterReference (std::string_view text, std::string& out)
+{
+    size_t i = 2;
+    const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+    i += hex ? 1 : 0;
+    const auto firstDigit = i;
+    juce::uint32 code = 0;
+
+    for (; i < text.size(); ++i)
     {
-        isPart = isDecimalDigit;
+        const int digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) text[i])
+                              : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        if (digit < 0)
+            break;
 
-        if (++i < numBytes && (text[i] == 'x' || text[i] == 'X'))
+        code = std::min<juce::uint32> (code * (hex ? 16u : 10u) + (juce::uint32) digit, 0x110000);
+    }
+
+    if (i == firstDigit || i >= text.size() || text[i] != ';' || ! isCharacter (code))
+        return 0;
+
+    appendCharacter (out, (juce::juce_wchar) code);
+    return i + 1;
+}
+
+// The reference at the start of the text, appended as the framework's parser reads it: the five predefined
+// names in any case, numeric references, and any other name as the name itself. The length taken, or 0 when
+// it is not closed by ';' where its name or digits end (the framework's parser then reads on through quotes
+// and tags, or past the end of the text).
+size_t decodeReference (std::string_view text, std::string& out)
+{
+    if (text.size() > 1 && text[1] == '#')
+        return decodeCharacterReference (text, out);
+
+    size_t end = 1;
+    while (end < text.size() && isNameByte (text[end]))
+        ++end;
+
+    if (end == 1 || end >= text.size() || text[end] != ';')
+        return 0;
+
+    const auto name = juce::String::fromUTF8 (text.data() + 1, (int) end - 1);
+    const std::pair<const char*, char> predefined[] = { { "amp", '&' }, { "quot", '"' }, { "apos", '\'' },
+                                                        { "lt", '<' },  { "gt", '>' } };
+    const auto* found = std::find_if (std::begin (predefined), std::end (predefined),
+                                      [&name] (const auto& entry) { return name.equalsIgnoreCase (entry.first); });
+
+    if (found != std::end (predefined))
+        out += found->second;
+    else
+        out.append (text.data() + 1, end - 1);
+
+    return end + 1;
+}
+
+// Text or an attribute value as written, with its references read. Element text also has each CR LF and lone
+// CR read as LF, as the framework's parser does (its writer leaves line breaks in text as they are, but writes
+// those in attribute values as references).
+bool decodeText (std::string_view text, bool isElementText, juce::String& result)
+{
+    std::string out;
+    out.reserve (text.size());
+
+    for (size_t i = 0; i < text.size();)
+    {
+        if (text[i] == '&')
         {
-            isPart = isHexDigit;
-            ++i;
+            const auto taken = decodeReference (text.substr (i), out);
+            if (taken == 0)
+                return false;
+            i += taken;
+        }
+        else if (text[i] == '\r' && isElementText)
+        {
+            out += '\n';
+            i += i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+        }
+        else
+        {
+            out += text[i++];
         }
     }
 
-    const auto first = i;
-
-    while (i < numBytes && isPart (text[i]))
-        ++i;
-
-    return i > first && i < numBytes && text[i] == ';';
+    result = juce::String::fromUTF8 (out.data(), (int) out.size());
+    return true;
 }
 
-// The position just past the '>' that ends the tag starting at `from`, stepping over quoted values, or
-// numBytes + 1 when there is none or a reference in it is not closed. References count outside quotes too:
-// the parser reads the rest of a tag it cannot make sense of as text.
-size_t skipTag (const char* text, size_t numBytes, size_t from)
+struct Budget
 {
-    char quote = 0;
+    int elementsLeft;
+    int attributesLeft = SafeXmlReader::maxAttributes;
+};
 
-    for (auto i = from; i < numBytes; ++i)
+std::unique_ptr<juce::XmlElement> buildElement (const pugi::xml_node& source, Budget& budget);
+
+// The children of an element. Text split only by comments is one text element, and text that is only
+// whitespace is left out; CDATA is a text element of its own, as it stands.
+bool buildChildren (const pugi::xml_node& source, juce::XmlElement& target, Budget& budget)
+{
+    juce::String text;
+    const auto endText = [&]
     {
-        const char c = text[i];
+        if (text.containsNonWhitespaceChars())
+            target.addChildElement (juce::XmlElement::createTextElement (text));
+        text.clear();
+    };
 
-        if (c == '&' && ! isClosedReference (text, numBytes, i))
-            return numBytes + 1;
+    for (const auto& child : source.children())
+    {
+        if (child.type() == pugi::node_pcdata)
+        {
+            juce::String decoded;
+            if (! decodeText (child.value(), true, decoded))
+                return false;
+            text += decoded;
+            continue;
+        }
 
-        if (quote != 0)
-            quote = c == quote ? 0 : quote;
-        else if (c == '"' || c == '\'')
-            quote = c;
-        else if (c == '>')
-            return i + 1;
+        endText();
+
+        if (child.type() == pugi::node_cdata)
+            target.addChildElement (juce::XmlElement::createTextElement (juce::String::fromUTF8 (child.value())));
+        else if (auto element = child.type() == pugi::node_element ? buildElement (child, budget) : nullptr)
+            target.addChildElement (element.release());
+        else
+            return false; // an element refused, or a processing instruction inside the document (refused as ever)
     }
 
-    return numBytes + 1;
+    endText();
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> buildElement (const pugi::xml_node& source, Budget& budget)
+{
+    const auto tagName = juce::String::fromUTF8 (source.name());
+
+    if (--budget.elementsLeft < 0 || ! juce::XmlElement::isValidXmlName (tagName))
+        return {};
+
+    auto element = std::make_unique<juce::XmlElement> (tagName);
+
+    for (const auto& attribute : source.attributes())
+    {
+        const auto name = juce::String::fromUTF8 (attribute.name());
+        juce::String value;
+
+        if (--budget.attributesLeft < 0 || ! juce::XmlElement::isValidXmlName (name)
+            || ! decodeText (attribute.value(), false, value))
+            return {};
+
+        // The framework's parser keeps a repeated attribute, and its readers take the first.
+        if (! element->hasAttribute (name))
+            element->setAttribute (juce::Identifier (name), value);
+    }
+
+    if (! buildChildren (source, *element, budget))
+        return {};
+
+    return element;
+}
+
+// The first element of the document. Before it only whitespace, comments and instructions may stand; after it
+// anything well-formed, which is read (and refused as anywhere else) but not kept.
+std::unique_ptr<juce::XmlElement> buildDocument (const pugi::xml_document& document, Budget& budget)
+{
+    std::unique_ptr<juce::XmlElement> root;
+
+    for (const auto& node : document.children())
+    {
+        const auto type = node.type();
+
+        if (type == pugi::node_element)
+        {
+            auto element = buildElement (node, budget);
+            if (element == nullptr)
+                return {};
+            if (root == nullptr)
+                root = std::move (element);
+        }
+        else if (type == pugi::node_pcdata)
+        {
+            juce::String text;
+            if (! decodeText (node.value(), true, text)
+                || (root == nullptr && juce::String::fromUTF8 (node.value()).containsNonWhitespaceChars()))
+                return {};
+        }
+        else if (type == pugi::node_pi || type == pugi::node_declaration)
+        {
+            if (root != nullptr)
+                return {};
+        }
+        else if (root == nullptr)
+        {
+            return {}; // CDATA before the document element
+        }
+    }
+
+    return root;
 }
 } // namespace
-
-int SafeXmlReader::countElementStarts (const char* text, size_t numBytes)
-{
-    int starts = 0;
-
-    for (size_t i = 0; i < numBytes; ++i)
-    {
-        if (text[i] != '<')
-            continue;
-
-        // A '<' at the very end is followed by the terminator the parser reads: no element starts there.
-        const char next = i + 1 < numBytes ? text[i + 1] : '\0';
-
-        if (next == '?' && starts > 0)
-            return -1;
-
-        if (next != '/' && next != '!' && next != '?' && next != '\0')
-            ++starts;
-    }
-
-    return starts;
-}
-
-bool SafeXmlReader::allMarkupAndReferencesEnd (const char* text, size_t numBytes)
-{
-    size_t i = 0;
-
-    while (i < numBytes)
-    {
-        if (text[i] == '&')
-            i = isClosedReference (text, numBytes, i) ? i + 1 : numBytes + 1;
-        else if (text[i] != '<')
-            ++i;
-        else if (startsWith (text, numBytes, i, "<!--"))
-            i = skipPast (text, numBytes, i + 4, "-->");
-        else if (startsWith (text, numBytes, i, "<![CDATA["))
-            i = skipPast (text, numBytes, i + 9, "]]>");
-        else if (startsWith (text, numBytes, i, "<?"))
-            i = skipPast (text, numBytes, i + 2, "?>");
-        else
-            i = skipTag (text, numBytes, i + 1);
-    }
-
-    return i == numBytes;
-}
 
 std::unique_ptr<juce::XmlElement> SafeXmlReader::parse (const void* data, size_t numBytes, int maxElementStarts)
 {
@@ -136,7 +250,7 @@ std::unique_ptr<juce::XmlElement> SafeXmlReader::parse (const void* data, size_t
 
     const auto* bytes = static_cast<const char*> (data);
 
-    // Text editors like to start UTF-8 files with a byte-order mark, which the parser does not expect.
+    // Text editors like to start UTF-8 files with a byte-order mark.
     if (numBytes >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
     {
         bytes += 3;
@@ -146,24 +260,22 @@ std::unique_ptr<juce::XmlElement> SafeXmlReader::parse (const void* data, size_t
     if (numBytes == 0 || std::memchr (bytes, 0, numBytes) != nullptr)
         return {};
 
-    // The decoder may look past a truncated sequence: give it a terminator to find.
-    juce::MemoryBlock terminated (bytes, numBytes);
-    terminated.append ("\0\0\0\0", 4);
-    const auto* utf8 = static_cast<const char*> (terminated.getData());
+    // The UTF-8 check may look past a truncated sequence: give it a terminator to find.
+    juce::MemoryBlock text (bytes, numBytes);
+    text.append ("\0\0\0\0", 4);
+    const auto* utf8 = static_cast<const char*> (text.getData());
 
-    if (! juce::CharPointer_UTF8::isValidString (utf8, (int) numBytes))
+    // No preset or state holds a DTD; pugixml would skip one and leave its entities as names, so it is refused.
+    const std::string_view view (utf8, numBytes);
+    if (! juce::CharPointer_UTF8::isValidString (utf8, (int) numBytes) || containsIgnoringCase (view, "<!DOCTYPE")
+        || containsIgnoringCase (view, "<!ENTITY"))
         return {};
 
-    const auto starts = countElementStarts (utf8, numBytes);
-
-    if (starts < 1 || starts > maxElementStarts || ! allMarkupAndReferencesEnd (utf8, numBytes))
+    // pugixml reads its own copy: read in place, a buffer's last character can be lost.
+    pugi::xml_document document;
+    if (! document.load_buffer (utf8, numBytes, parseOptions, pugi::encoding_utf8))
         return {};
 
-    const auto text = juce::String::fromUTF8 (utf8, (int) numBytes);
-
-    // A DTD lets a document pull in other local files and expand entities without bound.
-    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
-        return {};
-
-    return juce::XmlDocument::parse (text);
+    Budget budget { maxElementStarts };
+    return buildDocument (document, budget);
 }

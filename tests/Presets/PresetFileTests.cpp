@@ -141,6 +141,9 @@ TEST_F (PresetFileTest, DamagedFilesFailAndChangeNothing)
         // after the tag as more attributes.
         { "character reference not closed", "<Parameters _name=\"&#x\">\" osc1_level=\"0.2\"/>" },
         { "named reference not closed", "<Parameters _name=\"R&B\" osc1_level=\"0.2;\"/>" },
+        // A quote after no '=' and a comment inside a tag once hid an entity the framework's parser re-read as
+        // XML, past the end of the text.
+        { "tag, comment and entity", "<r><a b\" <c d=\" > <!-- \" > &<b x=\"&#x41; --> </c></a></r>" },
     };
 
     setReal ("osc1_level", 0.65f);

@@ -235,6 +235,9 @@ TEST (PluginState, DamagedOrForeignBlocksChangeNothing)
         { "text ends in a reference after others", rawText ("<Pm>m>&&&&#xCx&#xCx#}m>%&#x") },
         // The unclosed reference takes its closing quote with it, and the text after the tag reads as attributes.
         { "reference not closed", rawText ("<Parameters><PARAM x=\"&#x\">\" id=\"filter_cutoff\" value=\"3000\"/></Parameters>") },
+        // A quote after no '=' and a comment inside a tag once hid an entity the parser re-read past the text.
+        { "tag, comment and entity", rawText ("<Parameters><a b\" <c d=\" > <!-- \" > &<b x=\"&#x41; --> </c></a></Parameters>") },
+        { "the same in a root of another name", rawText ("<r><a b\" <c d=\" > <!-- \" > &<b x=\"&#x41; --> </c></a></r>") },
     };
 
     for (const auto& [name, block] : cases)

@@ -1,0 +1,213 @@
+// The reader of outside XML: the trees it gives for what the framework's writer produces, the framework reader's
+// ways it keeps, and what it refuses.
+#include "PluginProcessor.h"
+#include "Presets/PresetFile.h"
+#include "Processor/PluginStateFormat.h"
+#include "Processor/SafeXmlReader.h"
+
+#include <RQPresets.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace std::string_literals;
+
+namespace
+{
+std::unique_ptr<juce::XmlElement> read (const std::string& text, int maxElements = 64)
+{
+    return SafeXmlReader::parse (text.data(), text.size(), maxElements);
+}
+
+std::string utf8 (const juce::String& text) { return text.toStdString(); }
+
+juce::String singleLine (const juce::XmlElement& element)
+{
+    return element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+}
+
+// What the framework's own reader makes of text its writer produced (safe on such text).
+void expectSameTree (const std::unique_ptr<juce::XmlElement>& read, const juce::String& written,
+                     const juce::String& what)
+{
+    const auto expected = juce::parseXML (written);
+    ASSERT_NE (expected, nullptr) << what;
+    ASSERT_NE (read, nullptr) << what;
+    EXPECT_TRUE (read->isEquivalentTo (expected.get(), false))
+        << what << "\n" << singleLine (*read) << "\n" << singleLine (*expected);
+}
+
+juce::String controlCharacters()
+{
+    juce::String text;
+    for (juce::juce_wchar c = 1; c < 32; ++c)
+        text += juce::String::charToString (c);
+    return text;
+}
+
+// Texts the writer turns into references (every character outside printable ASCII, and & < > ") or leaves as
+// they are (line breaks in element text, quotes, whitespace).
+const juce::String writerValues[] = {
+    "Rock & Roll",
+    "<tag> & \"double\" 'single'",
+    juce::String::fromUTF8 ("caf\xc3\xa9 \xc3\xbc\xc3\xb1 \xe2\x82\xac"),
+    juce::String::fromUTF8 ("emoji \xf0\x9f\x98\x80\xe2\x9c\xa8"),
+    "line\nbreak",
+    "crlf\r\nand lone\rcr",
+    "tab\there",
+    controlCharacters(),
+    "&#10; as typed &amp;",
+    "  padded  ",
+    "   ",
+    "]]> --> <!-- <?x?>",
+};
+} // namespace
+
+TEST (SafeXmlReader, WhatTheWriterProducesReadsBackAsTheFrameworkReadsIt)
+{
+    OstrelWaveAudioProcessor processor;
+
+    for (const auto& value : writerValues)
+    {
+        juce::XmlElement tree ("Parameters");
+        tree.setAttribute ("_name", value);
+        auto* param = tree.createNewChildElement ("PARAM");
+        param->setAttribute ("id", value);
+        tree.addTextElement (value);
+        tree.createNewChildElement ("MidiMappings")->setAttribute ("cc5", value);
+
+        const auto escaped = value.replace ("\n", "\\n").replace ("\r", "\\r");
+        const juce::String texts[] = { tree.toString(), singleLine (tree) };
+
+        for (const auto& text : texts)
+        {
+            const auto root = read (utf8 (text));
+            expectSameTree (root, text, escaped);
+            ASSERT_NE (root, nullptr);
+            EXPECT_EQ (root->getStringAttribute ("_name"), value) << escaped;
+            EXPECT_EQ (root->getChildByName ("PARAM")->getStringAttribute ("id"), value) << escaped;
+        }
+
+        // A preset holds the attributes alone.
+        juce::XmlElement preset ("Parameters");
+        preset.setAttribute ("_name", value);
+        preset.setAttribute ("osc1_level", 0.25);
+        const auto presetText = utf8 (preset.toString());
+        const auto presetRoot = PresetFile::parse (presetText.data(), presetText.size());
+        ASSERT_NE (presetRoot, nullptr) << escaped;
+        EXPECT_EQ (presetRoot->getStringAttribute ("_name"), value) << escaped;
+
+        // A state block, and a real restore of a mapping that names the text.
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (tree, block);
+        const auto state = plugin_state::parse (block.getData(), (int) block.getSize());
+        ASSERT_NE (state, nullptr) << escaped;
+        const auto framework = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        EXPECT_TRUE (state->isEquivalentTo (framework.get(), false)) << escaped;
+
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (processor.midiMappings.getMapping (5), value) << escaped;
+    }
+}
+
+TEST (SafeXmlReader, TheWholeFactoryBankReadsAsTheFrameworkReadsIt)
+{
+    int presets = 0;
+    for (int i = 0; i < RQPresets::namedResourceListSize; ++i)
+    {
+        if (! juce::String (RQPresets::namedResourceList[i]).endsWith ("_rqpreset"))
+            continue;
+        int size = 0;
+        const auto* data = RQPresets::getNamedResource (RQPresets::namedResourceList[i], size);
+        expectSameTree (PresetFile::parse (data, (size_t) size), juce::String::fromUTF8 (data, size),
+                        RQPresets::namedResourceList[i]);
+        ++presets;
+    }
+    EXPECT_GT (presets, 100);
+}
+
+// Outside texts the framework's reader took, read the same way: comments inside text join it, whitespace-only
+// text is left out, line breaks in text (not in attributes) read as LF, the predefined names in any case,
+// another name as itself, anything after the document element ignored.
+TEST (SafeXmlReader, KeepsTheFrameworkReadersWaysWithOutsideText)
+{
+    const char* const texts[] = {
+        " <?xml version=\"1.0\"?>\n<!-- c --><?editor hint?>\r\n<a/>",
+        "<a>x<!-- c -->y</a>",
+        "<a>  <!-- c -->  x</a>",
+        "<a>  <!-- c -->  <b/>  </a>",
+        "<a> <![CDATA[ <x> &amp; ]]> <![CDATA[]]></a>",
+        "<a>one\r\ntwo\rthree&#13;&#10;</a>",
+        "<a b='x\r\ny\tz' c=\"&#13;&#10;&#9;&#1;\"/>",
+        "<a>&#32;&#9;</a>",
+        "<a b=\"&AMP;&Lt;&gT;&QUOT;&apos;&x;&nbsp;\">&x.y-z;</a>",
+        "<a b=\"1<2>0\" c='\"'/>",
+        "<a/>trailing<b/><![CDATA[x]]>",
+        "<a>&#x1F600;&#128512;&#x41;&#065;</a>",
+    };
+
+    for (const auto* text : texts)
+        expectSameTree (read (text), juce::String::fromUTF8 (text), text);
+
+    // The framework's reader kept a repeated attribute and its readers took the first; the tree holds only that.
+    const auto repeated = read ("<a b=\"1\" c=\"x\" b=\"2\"/>");
+    ASSERT_NE (repeated, nullptr);
+    EXPECT_EQ (singleLine (*repeated), "<a b=\"1\" c=\"x\"/>");
+}
+
+TEST (SafeXmlReader, RefusesWhatIsNotOneSafeDocument)
+{
+    std::string manyAttributes = "<a";
+    for (int i = 0; i <= SafeXmlReader::maxAttributes; ++i)
+        manyAttributes += " a" + std::to_string (i) + "=\"\"";
+    manyAttributes += "/>";
+
+    const std::pair<const char*, std::string> cases[] = {
+        // A quote after no '=' and a comment inside a tag once hid an entity the framework re-read as XML.
+        { "tag, comment and entity", "<r><a b\" <c d=\" > <!-- \" > &<b x=\"&#x41; --> </c></a></r>" },
+        { "empty", "" },
+        { "byte-order mark alone", "\xef\xbb\xbf" },
+        { "zero byte", "<a>\0</a>"s },
+        { "invalid UTF-8", "<a b=\"\xff\xfe\"/>" },
+        { "truncated UTF-8", "<a b=\"\xe2\x82" },
+        { "no element", "<!-- only --> <?x?>" },
+        { "doctype", "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>" },
+        { "entity declaration in a comment", "<a><!-- <!ENTITY e \"x\"> --></a>" },
+        { "unclosed tag", "<a b=\"1\"" },
+        { "unclosed element", "<a><b/>" },
+        { "unclosed quote", "<a b=\"1/>" },
+        { "unclosed comment", "<a/><!--" },
+        { "unclosed CDATA", "<a><![CDATA[x</a>" },
+        { "mismatched end tag", "<a><b></c></a>" },
+        { "comment inside a tag", "<a <!-- c --> b=\"1\"/>" },
+        { "text ends in a reference", "<a>&#x" },
+        { "named reference not closed", "<a b=\"R&B\"/>" },
+        { "reference without digits", "<a>&#;&#x;</a>" },
+        { "lone ampersand after the element", "<a/>&" },
+        { "reference to code point 0", "<a b=\"x&#0;y\"/>" },
+        { "reference to a surrogate", "<a>&#xD800;</a>" },
+        { "reference past U+10FFFF", "<a>&#x110000;</a>" },
+        { "text before the element", "x<a/>" },
+        { "reference before the element", "&#32;<a/>" },
+        { "CDATA before the element", "<![CDATA[x]]><a/>" },
+        { "instruction inside the element", "<a><?x?>b</a>" },
+        { "instruction after the element", "<a/><?x?>" },
+        { "declaration after the element", "<a/><?xml version=\"1.0\"?>" },
+        { "name the framework does not take", "<a\xc3\x97/>" },
+        { "too many attributes", manyAttributes },
+    };
+
+    for (const auto& [what, text] : cases)
+        EXPECT_EQ (read (text), nullptr) << what;
+}
+
+// The element count bounds the depth of the tree, whose building and destruction recurse once per level.
+TEST (SafeXmlReader, CountsEveryElementAgainstTheLimit)
+{
+    const auto nested = [] (int levels)
+    { return juce::String::repeatedString ("<a>", levels) + juce::String::repeatedString ("</a>", levels); };
+    EXPECT_NE (read (utf8 (nested (64))), nullptr);
+    EXPECT_EQ (read (utf8 (nested (65))), nullptr);
+    EXPECT_EQ (read (utf8 (nested (200000)), 256), nullptr);
+    EXPECT_EQ (read (utf8 ("<a/>" + juce::String::repeatedString ("<b/>", 64))), nullptr) << "after the element too";
+}
