@@ -37,6 +37,22 @@ EditorDialogs::Question overwriteQuestion (const juce::File& file)
                  + "Are you sure you want to overwrite it?",
              "Overwrite", "Cancel" };
 }
+// The disk chooser's question, asked once the chooser has closed: the framework's own would take Return for
+// Overwrite, so the Return that picked the file would be one short of replacing it.
+EditorDialogs::Question diskOverwriteQuestion (const juce::File& file)
+{
+    return { "File already exists",
+             "There's already a file called: " + file.getFullPathName() + "\n\nAre you sure you want to overwrite it?",
+             "Overwrite", "Cancel", EditorDialogs::ReturnKey::no };
+}
+
+void saveToDiskFile (PresetManager& manager, const juce::String& name, const juce::File& file)
+{
+    if (manager.savePresetToDisk (name, file))
+        EditorDialogs::showMessage ("Saved", "Preset saved to:\n" + file.getFullPathName());
+    else
+        PresetSaveProblem::show (PresetSaveProblem::forChosenFile (file));
+}
 } // namespace
 
 void OstrelWaveAudioProcessorEditor::onSavePreset()
@@ -123,18 +139,22 @@ void OstrelWaveAudioProcessorEditor::chooseDiskFile (const juce::String& name)
     request.title = "Save Preset to Disk";
     request.initialFileOrDirectory = suggestedDiskFile (name);
     request.filePatterns = PresetFile::wildcard;
-    request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                  | juce::FileBrowserComponent::warnAboutOverwriting;
+    request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
 
     juce::Component::SafePointer<OstrelWaveAudioProcessorEditor> safeThis (this);
     EditorDialogs::launchChooser (fileChooser, request, [safeThis, name] (const juce::Array<juce::File>& chosen) {
         if (safeThis == nullptr || chosen.isEmpty() || chosen.getFirst() == juce::File())
             return;
         const auto file = chosen.getFirst();
-        if (safeThis->processorRef.presetManager.savePresetToDisk (name, file))
-            EditorDialogs::showMessage ("Saved", "Preset saved to:\n" + file.getFullPathName());
-        else
-            PresetSaveProblem::show (PresetSaveProblem::forChosenFile (file));
+        if (! file.existsAsFile()) // a folder in its place fails to be written and says so
+        {
+            saveToDiskFile (safeThis->processorRef.presetManager, name, file);
+            return;
+        }
+        EditorDialogs::ask (diskOverwriteQuestion (file), [safeThis, name, file] (bool overwrite) {
+            if (safeThis != nullptr && overwrite)
+                saveToDiskFile (safeThis->processorRef.presetManager, name, file);
+        });
     });
 }
 

@@ -32,6 +32,10 @@ public:
     // The chosen items; an empty array when the user cancelled.
     using ChooserResult = std::function<void (const juce::Array<juce::File>&)>;
 
+    // Every real chooser, message and question gives the keys back when it closes (before its handler runs) to
+    // the component that had them when it opened, in that component's window: the X input focus included, which
+    // no one else returns where there is no window manager.
+
     // Puts a new chooser into `slot` (destroying any chooser held there) and opens it asynchronously. A start
     // folder that does not exist is replaced by its nearest existing parent, keeping a suggested file name.
     static void launchChooser (std::unique_ptr<juce::FileChooser>& slot, const ChooserRequest& request,
@@ -42,12 +46,22 @@ public:
     static void showMessage (const juce::String& title, const juce::String& text, std::function<void()> onClosed = {});
     static void showWarning (const juce::String& title, const juce::String& text, std::function<void()> onClosed = {});
 
+    // Which answer the Return key gives.
+    enum class ReturnKey
+    {
+        yes,
+        no
+    };
+
     struct Question
     {
         juce::String title;
         juce::String text;
-        juce::String yesButton; // also Return
-        juce::String noButton;  // also Escape
+        juce::String yesButton;
+        juce::String noButton; // also Escape
+        // A question whose yes replaces something keeps Return on no: a Return meant for the dialog before it (a
+        // name typed and Return pressed twice) must not replace anything.
+        ReturnKey returnKey = ReturnKey::no;
     };
 
     // Asks asynchronously; the answer is true for the first button, false for the second or a dismissed window.
