@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "Presets/PresetFile.h"
+#include "UI/DialogKeysReturn.h"
 #include "UI/EditorDialogs.h"
 #include "UI/PresetSaveProblem.h"
 
@@ -73,7 +74,8 @@ void OstrelWaveAudioProcessorEditor::onSavePreset()
     juce::Component::SafePointer<OstrelWaveAudioProcessorEditor> safeThis (this);
     // Weak, so a callback of a dialog that has gone never mistakes a new dialog at the same address for its own.
     juce::Component::SafePointer<juce::AlertWindow> dialog (saveDialog.get());
-    saveDialog->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis, dialog] (int result) {
+    saveDialog->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis, dialog, keys = DialogKeysReturn()] (int result) {
+                                     keys.giveBack();
                                      if (safeThis != nullptr)
                                          safeThis->saveDialogFinished (result, dialog.getComponent());
                                  }),

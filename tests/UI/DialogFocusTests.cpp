@@ -174,6 +174,19 @@ TEST_F (DialogFocusTests, ReturnTwiceAfterTypingAnExistingNameReplacesNothing)
     EXPECT_TRUE (isXWindowWithin (focusedXWindow(), editorWindow())) << "the editor's window has the keys again";
 }
 
+TEST_F (DialogFocusTests, SaveDialogGivesTheKeysBackWhenItCloses)
+{
+    showOnDesktop().click (button ("SAVE"));
+    ASSERT_NE (waitForDialog(), nullptr);
+    typeOnServer ("fresh");
+    key (XK_Return);
+    ui_test::pumpMessages (100);
+
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_TRUE (userPresetFile ("fresh").existsAsFile());
+    EXPECT_TRUE (isXWindowWithin (focusedXWindow(), editorWindow())) << "the editor's window has the keys again";
+}
+
 // The same on a disk save: the chooser's Return picks the offered file, the next one meets the overwrite question.
 TEST_F (DialogFocusTests, ReturnTwiceInTheDiskChooserReplacesNothing)
 {
