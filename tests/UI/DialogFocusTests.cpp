@@ -1,4 +1,5 @@
 #include "UI/PresetUiFixture.h"
+#include "common/XServerInput.h"
 
 #include <X11/keysym.h>
 
