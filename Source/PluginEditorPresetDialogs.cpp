@@ -38,6 +38,7 @@ EditorDialogs::Question overwriteQuestion (const juce::File& file)
                  + "Are you sure you want to overwrite it?",
              "Overwrite", "Cancel" };
 }
+
 // The disk chooser's question, asked once the chooser has closed: the framework's own would take Return for
 // Overwrite, so the Return that picked the file would be one short of replacing it.
 EditorDialogs::Question diskOverwriteQuestion (const juce::File& file)

@@ -8,6 +8,8 @@
 // Every file chooser, message box and question the editor opens goes through here, so that tests can read what is
 // shown and answer the dialogs. Callers own their chooser (a slot destroyed with them, which closes the chooser) and
 // guard their completion handlers, which may arrive after the caller has gone when a test answers late.
+// Every real chooser, message and question gives the keys back when it closes, before its handler runs, to the
+// component that had them when it opened (DialogKeysReturn), the X input focus of its window included.
 class EditorDialogs
 {
 public:
@@ -31,10 +33,6 @@ public:
 
     // The chosen items; an empty array when the user cancelled.
     using ChooserResult = std::function<void (const juce::Array<juce::File>&)>;
-
-    // Every real chooser, message and question gives the keys back when it closes (before its handler runs) to
-    // the component that had them when it opened, in that component's window: the X input focus included, which
-    // no one else returns where there is no window manager.
 
     // Puts a new chooser into `slot` (destroying any chooser held there) and opens it asynchronously. A start
     // folder that does not exist is replaced by its nearest existing parent, keeping a suggested file name.

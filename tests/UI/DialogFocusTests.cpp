@@ -70,6 +70,7 @@ protected:
         EXPECT_TRUE (isXWindowWithin (focusedXWindow(), (unsigned long) dialog->getPeer()->getNativeHandle()))
             << "the dialog " << dialog->getName() << " has the X input focus";
         const auto name = dialog->getName();
+        ui_test::writePng (ui_test::snapshot (*dialog), juce::File::createLegalFileName ("dialog " + name + ".png"));
         juce::Component::SafePointer<juce::Component> closing (dialog);
         if (how.buttonText != nullptr)
         {
