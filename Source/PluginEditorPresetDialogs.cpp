@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "Presets/PresetFile.h"
+#include "UI/DialogKeysReturn.h"
 #include "UI/EditorDialogs.h"
 #include "UI/PresetSaveProblem.h"
 
@@ -26,7 +27,9 @@ juce::File suggestedDiskFile (const juce::String& name)
     return documentsFolder().getChildFile (PresetFile::fileNameFor (name.replaceCharacters ("/\\", "__")));
 }
 
-// The question the disk chooser asks before it overwrites a file, naming the preset the file holds.
+// The question asked before a save overwrites a file, naming the preset the file holds. Asked by the editor for
+// disk saves too: the framework's own question takes Return for Overwrite, so the Return that picked the file
+// would be one short of replacing it.
 EditorDialogs::Question overwriteQuestion (const juce::File& file)
 {
     const auto root = PresetFile::read (file);
@@ -35,13 +38,22 @@ EditorDialogs::Question overwriteQuestion (const juce::File& file)
     return { "File already exists",
              "There's already a file called: " + file.getFullPathName() + "\n\n" + holds
                  + "Are you sure you want to overwrite it?",
-             "Overwrite", "Cancel" };
+             "Overwrite", "Cancel", EditorDialogs::ReturnKey::no };
 }
+
 // A single file whose name was taken in USER is listed under another: the user is told which.
 juce::String keptAsLine (const juce::File& source, const juce::File& copy)
 {
     return "\"" + source.getFileName() + "\" was kept as \"" + PresetFile::displayNameFor (copy)
          + "\", beside the preset of the same name.";
+}
+
+void saveToDiskFile (PresetManager& manager, const juce::String& name, const juce::File& file)
+{
+    if (manager.savePresetToDisk (name, file))
+        EditorDialogs::showMessage ("Saved", "Preset saved to:\n" + file.getFullPathName());
+    else
+        PresetSaveProblem::show (PresetSaveProblem::forChosenFile (file));
 }
 } // namespace
 
@@ -63,7 +75,8 @@ void OstrelWaveAudioProcessorEditor::onSavePreset()
     juce::Component::SafePointer<OstrelWaveAudioProcessorEditor> safeThis (this);
     // Weak, so a callback of a dialog that has gone never mistakes a new dialog at the same address for its own.
     juce::Component::SafePointer<juce::AlertWindow> dialog (saveDialog.get());
-    saveDialog->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis, dialog] (int result) {
+    saveDialog->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis, dialog, keys = DialogKeysReturn()] (int result) {
+                                     keys.giveBack();
                                      if (safeThis != nullptr)
                                          safeThis->saveDialogFinished (result, dialog.getComponent());
                                  }),
@@ -133,18 +146,22 @@ void OstrelWaveAudioProcessorEditor::chooseDiskFile (const juce::String& name)
     request.title = "Save Preset to Disk";
     request.initialFileOrDirectory = suggestedDiskFile (name);
     request.filePatterns = PresetFile::wildcard;
-    request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                  | juce::FileBrowserComponent::warnAboutOverwriting;
+    request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
 
     juce::Component::SafePointer<OstrelWaveAudioProcessorEditor> safeThis (this);
     EditorDialogs::launchChooser (fileChooser, request, [safeThis, name] (const juce::Array<juce::File>& chosen) {
         if (safeThis == nullptr || chosen.isEmpty() || chosen.getFirst() == juce::File())
             return;
         const auto file = chosen.getFirst();
-        if (safeThis->processorRef.presetManager.savePresetToDisk (name, file))
-            EditorDialogs::showMessage ("Saved", "Preset saved to:\n" + file.getFullPathName());
-        else
-            PresetSaveProblem::show (PresetSaveProblem::forChosenFile (file));
+        if (! file.existsAsFile()) // a folder in its place fails to be written and says so
+        {
+            saveToDiskFile (safeThis->processorRef.presetManager, name, file);
+            return;
+        }
+        EditorDialogs::ask (overwriteQuestion (file), [safeThis, name, file] (bool overwrite) {
+            if (safeThis != nullptr && overwrite)
+                saveToDiskFile (safeThis->processorRef.presetManager, name, file);
+        });
     });
 }
 

@@ -7,7 +7,7 @@ packages=(
     juce-modules-source juce-modules-source-data
     libgtest-dev libbenchmark-dev libpugixml-dev
     clang libclang-rt-14-dev
-    xvfb x11-utils fonts-dejavu-core fontconfig-config
+    xvfb x11-utils libxtst-dev fonts-dejavu-core fontconfig-config
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

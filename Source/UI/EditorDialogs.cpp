@@ -1,5 +1,7 @@
 #include "EditorDialogs.h"
 
+#include "DialogKeysReturn.h"
+
 EditorDialogs::ChooserHook EditorDialogs::chooserHook;
 EditorDialogs::MessageHook EditorDialogs::messageHook;
 EditorDialogs::QuestionHook EditorDialogs::questionHook;
@@ -36,7 +38,8 @@ void EditorDialogs::launchChooser (std::unique_ptr<juce::FileChooser>& slot, con
 
     slot = std::make_unique<juce::FileChooser> (request.title, request.initialFileOrDirectory, request.filePatterns,
                                                 request.useNativeDialog);
-    slot->launchAsync (request.flags, [onResult = std::move (onResult)] (const juce::FileChooser& chooser) {
+    slot->launchAsync (request.flags, [keys = DialogKeysReturn(), onResult = std::move (onResult)] (const juce::FileChooser& chooser) {
+        keys.giveBack();
         onResult (chooser.getResults());
     });
 }
@@ -63,7 +66,9 @@ void EditorDialogs::show (juce::MessageBoxIconType icon, const juce::String& tit
     }
 
     juce::AlertWindow::showMessageBoxAsync (icon, title, text, {}, nullptr,
-                                            juce::ModalCallbackFunction::create ([onClosed = std::move (onClosed)] (int) {
+                                            juce::ModalCallbackFunction::create ([keys = DialogKeysReturn(),
+                                                                                  onClosed = std::move (onClosed)] (int) {
+                                                keys.giveBack();
                                                 if (onClosed)
                                                     onClosed();
                                             }));
@@ -79,9 +84,21 @@ void EditorDialogs::ask (const Question& question, Answer onAnswer)
 
     // Owned by the modal manager, which deletes it once the answer has been passed on.
     auto* window = new juce::AlertWindow (question.title, question.text, juce::MessageBoxIconType::WarningIcon);
-    window->addButton (question.yesButton, 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton (question.noButton, 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([onAnswer = std::move (onAnswer)] (int result) {
+    const juce::KeyPress returnKey (juce::KeyPress::returnKey);
+    const auto yesTakesReturn = question.returnKey == ReturnKey::yes;
+    window->addButton (question.yesButton, 1, yesTakesReturn ? returnKey : juce::KeyPress());
+    window->addButton (question.noButton, 0, juce::KeyPress (juce::KeyPress::escapeKey),
+                       yesTakesReturn ? juce::KeyPress() : returnKey);
+
+    // A focused button answers Return itself: only the button Return means may hold the focus.
+    const auto& returnText = yesTakesReturn ? question.yesButton : question.noButton;
+    for (auto* child : window->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            button->setWantsKeyboardFocus (button->getButtonText() == returnText);
+
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([keys = DialogKeysReturn(),
+                                                                         onAnswer = std::move (onAnswer)] (int result) {
+                                 keys.giveBack();
                                  if (onAnswer)
                                      onAnswer (result == 1);
                              }),

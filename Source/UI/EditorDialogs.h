@@ -8,6 +8,8 @@
 // Every file chooser, message box and question the editor opens goes through here, so that tests can read what is
 // shown and answer the dialogs. Callers own their chooser (a slot destroyed with them, which closes the chooser) and
 // guard their completion handlers, which may arrive after the caller has gone when a test answers late.
+// Every real chooser, message and question gives the keys back when it closes, before its handler runs, to the
+// component that had them when it opened (DialogKeysReturn), the X input focus of its window included.
 class EditorDialogs
 {
 public:
@@ -65,12 +67,22 @@ public:
     static void showMessage (const juce::String& title, const juce::String& text, std::function<void()> onClosed = {});
     static void showWarning (const juce::String& title, const juce::String& text, std::function<void()> onClosed = {});
 
+    // Which answer the Return key gives.
+    enum class ReturnKey
+    {
+        yes,
+        no
+    };
+
     struct Question
     {
         juce::String title;
         juce::String text;
-        juce::String yesButton; // also Return
-        juce::String noButton;  // also Escape
+        juce::String yesButton;
+        juce::String noButton; // also Escape
+        // A question whose yes replaces something keeps Return on no: a Return meant for the dialog before it (a
+        // name typed and Return pressed twice) must not replace anything.
+        ReturnKey returnKey = ReturnKey::no;
     };
 
     // Asks asynchronously; the answer is true for the first button, false for the second or a dismissed window.

@@ -414,10 +414,7 @@ void PresetBrowser::exportUserPresets()
 
     juce::Component::SafePointer<PresetBrowser> safeThis (this);
     EditorDialogs::launchChooser (fileChooser, request, [safeThis] (const juce::Array<juce::File>& chosen) {
-        if (safeThis == nullptr)
-            return;
-        safeThis->takeFocusBack();
-        if (chosen.size() == 1 && chosen.getFirst().isDirectory())
+        if (safeThis != nullptr && chosen.size() == 1 && chosen.getFirst().isDirectory())
             safeThis->exportInto (chosen.getFirst());
     });
 }
@@ -437,33 +434,19 @@ void PresetBrowser::exportInto (const juce::File& folder)
         "Replace Exported Presets?",
         count + " of the user presets already have a file of the same name in\n" + folder.getFullPathName()
             + "\nand those files differ from them.\n\nReplace all of them with the current presets, or skip all of them?",
-        "Replace All", "Skip All"
+        "Replace All", "Skip All", EditorDialogs::ReturnKey::no
     };
 
     juce::Component::SafePointer<PresetBrowser> safeThis (this);
     EditorDialogs::ask (question, [safeThis, plan] (bool replace) {
-        if (safeThis == nullptr)
-            return;
-        safeThis->takeFocusBack();
-        safeThis->finishExport (plan, replace);
+        if (safeThis != nullptr)
+            safeThis->finishExport (plan, replace);
     });
 }
 
 void PresetBrowser::finishExport (const PresetExport::Plan& plan, bool replaceDiffering)
 {
     const auto result = PresetExport::run (plan, replaceDiffering);
-    juce::Component::SafePointer<PresetBrowser> safeThis (this);
     const auto show = PresetExport::wroteNothing (result) ? EditorDialogs::showWarning : EditorDialogs::showMessage;
-    show ("Export Complete", PresetExport::describe (result), [safeThis] {
-        if (safeThis != nullptr)
-            safeThis->takeFocusBack();
-    });
-}
-
-// A closed chooser or message box leaves the focus nowhere (or on the window without a component) when no window
-// manager hands it back: the browser takes it again, so its keys work without a click.
-void PresetBrowser::takeFocusBack()
-{
-    if (isShowing())
-        grabKeyboardFocus();
+    show ("Export Complete", PresetExport::describe (result), {});
 }

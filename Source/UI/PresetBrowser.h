@@ -65,7 +65,6 @@ private:
     void exportUserPresets();
     void exportInto (const juce::File& folder);
     void finishExport (const PresetExport::Plan& plan, bool replaceDiffering);
-    void takeFocusBack();
 
     OstrelWaveAudioProcessor& processorRef;
     juce::StringArray categories;

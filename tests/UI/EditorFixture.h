@@ -195,9 +195,11 @@ public:
 class Desktop
 {
 public:
+    // A component that is not yet in a window gets a bare one of its own.
     explicit Desktop (juce::Component& window) : windowComponent (window)
     {
-        window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        if (window.getPeer() == nullptr)
+            window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
         window.setVisible (true);
         pumpMessages (30);
     }
@@ -239,7 +241,7 @@ public:
     {
         juce::MouseWheelDetails details {};
         details.deltaY = deltaY;
-        peer().handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, where.toFloat(), now(), details);
+        peer().handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, inPeer (where), now(), details);
         pumpMessages (5);
     }
 
@@ -253,9 +255,14 @@ private:
     {
         const auto onScreen = windowComponent.localPointToGlobal (where);
         movePointerTo (onScreen.x, onScreen.y);
-        peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where.toFloat(), buttons,
+        peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer (where), buttons,
                                  juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                  now());
+    }
+
+    juce::Point<float> inPeer (juce::Point<int> where) const
+    {
+        return peer().getComponent().getLocalPoint (&windowComponent, where).toFloat();
     }
 
     juce::Component& windowComponent;
@@ -279,6 +286,7 @@ protected:
     void closeEditor()
     {
         desktop.reset();
+        topLevelWindow.reset();
         if (editor != nullptr)
         {
             processor.editorBeingDeleted (editor.get());
@@ -293,6 +301,23 @@ protected:
         {
             EXPECT_TRUE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
                 << "the editor tests need an X display: run them under xvfb-run";
+            desktop = std::make_unique<ui_test::Desktop> (*editor);
+        }
+        return *desktop;
+    }
+
+    // The editor in a document window of its own, as the standalone app shows it: a top-level window the X
+    // server manages like any other, not a temporary one. Without a window manager the server alone then decides
+    // which window gets the keys.
+    ui_test::Desktop& showInTopLevelWindow()
+    {
+        if (desktop == nullptr)
+        {
+            topLevelWindow = std::make_unique<juce::DocumentWindow> ("Ostrel Wave", juce::Colours::black,
+                                                                     juce::DocumentWindow::closeButton);
+            topLevelWindow->setContentNonOwned (editor.get(), true);
+            topLevelWindow->setTopLeftPosition (40, 40);
+            topLevelWindow->setVisible (true);
             desktop = std::make_unique<ui_test::Desktop> (*editor);
         }
         return *desktop;
@@ -327,4 +352,5 @@ protected:
     OstrelWaveAudioProcessor processor;
     std::unique_ptr<OstrelWaveAudioProcessorEditor> editor;
     std::unique_ptr<ui_test::Desktop> desktop;
+    std::unique_ptr<juce::DocumentWindow> topLevelWindow;
 };

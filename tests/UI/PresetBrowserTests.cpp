@@ -324,6 +324,7 @@ TEST_F (PresetBrowserTests, ExportCopiesUserPresetsAndAsksBeforeReplacingOnes)
                                     "presets, or skip all of them?");
     EXPECT_EQ (question.yesButton, "Replace All");
     EXPECT_EQ (question.noButton, "Skip All");
+    EXPECT_EQ (question.returnKey, EditorDialogs::ReturnKey::no);
     dialogs.answerQuestion (false);
     EXPECT_EQ (dialogs.messages.back().second, "Exported 1 user presets.\n1 copied, 1 skipped (left as they were).");
     EXPECT_EQ (existing.loadFileAsString(), "keep me");
@@ -476,61 +477,4 @@ TEST_F (PresetBrowserTests, ExportAnsweredAfterTheEditorHasGoneDoesNothing)
     dialogs.answer ({ scratch });
     EXPECT_TRUE (dialogs.messages.empty());
     EXPECT_EQ (scratch.getNumberOfChildFiles (juce::File::findFiles), 0);
-}
-
-// The real chooser and message box this time. With no window manager to hand the focus back, the browser takes
-// it again once they close: Up, Down, Return and Escape work without a click.
-TEST_F (PresetBrowserTests, KeysReachTheBrowserAgainAfterItsChooserAndMessageClose)
-{
-    addUserPresets (3);
-    browser().refresh();
-    EditorDialogs::chooserHook = nullptr;
-    EditorDialogs::messageHook = nullptr;
-
-    const auto closeDialog = [] (const juce::StringArray& buttonTexts) {
-        ui_test::pumpMessages (100);
-        auto* modal = juce::Component::getCurrentlyModalComponent();
-        ASSERT_NE (modal, nullptr) << buttonTexts[0];
-        auto* target = ui_test::findFirst<juce::Button> (*modal, [&] (juce::Button& b) {
-            return buttonTexts.contains (b.getButtonText());
-        });
-        ASSERT_NE (target, nullptr) << buttonTexts[0];
-        juce::Component::SafePointer<juce::Component> closing (modal);
-        ui_test::clickInWindow (*modal, *target);
-        ui_test::pumpMessages (100);
-        EXPECT_EQ (closing.getComponent(), nullptr) << buttonTexts[0] << " closed its window";
-    };
-    // Straight to the window, without first giving it the focus back.
-    const auto press = [this] (int keyCode) {
-        showOnDesktop().peer().handleKeyPress (juce::KeyPress (keyCode));
-        ui_test::pumpMessages (5);
-    };
-
-    openBrowser();
-    selectCategory ("USER");
-    window().click (button ("Export User Presets"));
-    closeDialog ({ "Cancel" });
-    EXPECT_TRUE (browser().hasKeyboardFocus (false));
-    press (juce::KeyPress::downKey);
-    EXPECT_EQ (browser().getSelectedPatch(), 0);
-    press (juce::KeyPress::upKey);
-    EXPECT_EQ (browser().getSelectedPatch(), 2);
-
-    // Export into the desktop folder the chooser starts in, then dismiss "Export Complete".
-    window().click (button ("Export User Presets"));
-    closeDialog ({ "Choose", "Save", "Open" });
-    closeDialog ({ "OK", "ok" });
-    EXPECT_EQ (juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getNumberOfChildFiles (juce::File::findFiles), 3);
-    EXPECT_TRUE (browser().hasKeyboardFocus (false));
-    press (juce::KeyPress::downKey);
-    EXPECT_EQ (browser().getSelectedPatch(), 0);
-    press (juce::KeyPress::returnKey);
-    EXPECT_FALSE (browser().isVisible()) << "Return loaded the patch";
-    EXPECT_EQ (stripText(), "USER  /  P00");
-
-    openBrowser();
-    window().click (button ("Export User Presets"));
-    closeDialog ({ "Cancel" });
-    press (juce::KeyPress::escapeKey);
-    EXPECT_FALSE (browser().isVisible()) << "Escape closed the browser";
 }

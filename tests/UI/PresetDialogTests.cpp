@@ -130,8 +130,8 @@ TEST_F (PresetDialogTests, SaveToDiskSuggestsTheNameAndReportsThePath)
     EXPECT_EQ (request.title, "Save Preset to Disk");
     EXPECT_EQ (request.initialFileOrDirectory, documents.getChildFile ("My_Lead.rqpreset"));
     EXPECT_EQ (request.filePatterns, "*.rqpreset");
-    EXPECT_EQ (request.flags, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting);
+    EXPECT_EQ (request.flags, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles)
+        << "the editor asks before overwriting, not the chooser";
 
     const auto target = scratch.getChildFile ("Chosen.rqpreset");
     dialogs.answer ({ target });
@@ -147,6 +147,37 @@ TEST_F (PresetDialogTests, SaveToDiskSuggestsTheNameAndReportsThePath)
     saveToDisk ("My Lead");
     dialogs.answer ({});
     EXPECT_EQ (dialogs.messages.size(), 1u);
+}
+
+// The chooser picked a file that exists: replaced only on Overwrite, and Return means Cancel.
+TEST_F (PresetDialogTests, SaveToDiskOverAnExistingFileAsksFirst)
+{
+    const auto target = scratch.getChildFile ("Taken.rqpreset");
+    target.replaceWithText ("keep me");
+
+    saveToDisk ("My Lead");
+    dialogs.answer ({ target });
+    ASSERT_EQ (dialogs.questions.size(), 1u);
+    const auto& question = dialogs.questions[0].question;
+    EXPECT_EQ (question.title, "File already exists");
+    EXPECT_EQ (question.text, "There's already a file called: " + target.getFullPathName()
+                                  + "\n\nAre you sure you want to overwrite it?");
+    EXPECT_EQ (question.yesButton, "Overwrite");
+    EXPECT_EQ (question.noButton, "Cancel");
+    EXPECT_EQ (question.returnKey, EditorDialogs::ReturnKey::no);
+    dialogs.answerQuestion (false);
+    EXPECT_EQ (target.loadFileAsString(), "keep me");
+    EXPECT_TRUE (dialogs.messages.empty());
+
+    saveToDisk ("My Lead");
+    dialogs.answer ({ target });
+    ASSERT_EQ (dialogs.questions.size(), 2u);
+    dialogs.answerQuestion (true);
+    const auto saved = PresetFile::read (target);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getStringAttribute ("_name"), "My Lead");
+    ASSERT_EQ (dialogs.messages.size(), 1u);
+    EXPECT_EQ (dialogs.messages[0].first, "Saved");
 }
 
 TEST_F (PresetDialogTests, SuggestedDiskFileStaysInTheDocumentsFolder)

@@ -3,10 +3,12 @@
 //   OstrelWaveTestHost editor <Ostrel Wave.vst3> <screenshot.png>        opens the editor under X, screenshots it
 //   OstrelWaveTestHost screenshot <out.png> <x> <y> <w> <h>              writes that area of the X screen
 //   OstrelWaveTestHost demo <Ostrel Wave.vst3> <preset.rqpreset> <out.wav>  renders a short phrase to a file
+//   OstrelWaveTestHost click <x> <y> | key <X key name> | pixel <x> <y>   input through the X server, a screen pixel
 #include "DemoRender.h"
 #include "HostChecks.h"
 #include "HostEditorCheck.h"
 #include "XScreen.h"
+#include "common/XServerInput.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -41,9 +43,24 @@ int main (int argc, char* argv[])
         return renderDemo (cwd.getChildFile (argv[2]), cwd.getChildFile (argv[3]), cwd.getChildFile (argv[4]), std::cout);
     }
 
+    // Input made by the X server goes where the server sends it, as a user's does: a key to the focused window.
+    if (mode == "click" && argc == 4)
+        return clickOnServer (std::atoi (argv[2]), std::atoi (argv[3])) ? 0 : 1;
+
+    if (mode == "key" && argc == 3)
+        return pressKeyOnServer (keySymNamed (argv[2])) ? 0 : 1;
+
+    if (mode == "pixel" && argc == 4)
+    {
+        std::cout << grabScreenArea ({ std::atoi (argv[2]), std::atoi (argv[3]), 1, 1 }).getPixelAt (0, 0)
+                         .toDisplayString (false).toLowerCase() << "\n";
+        return 0;
+    }
+
     std::cerr << "usage: OstrelWaveTestHost check <bundle.vst3> [factory folder]\n"
                  "       OstrelWaveTestHost editor <bundle.vst3> <screenshot.png>\n"
                  "       OstrelWaveTestHost screenshot <out.png> <x> <y> <w> <h>\n"
-                 "       OstrelWaveTestHost demo <bundle.vst3> <preset.rqpreset> <out.wav>\n";
+                 "       OstrelWaveTestHost demo <bundle.vst3> <preset.rqpreset> <out.wav>\n"
+                 "       OstrelWaveTestHost click <x> <y> | key <X key name> | pixel <x> <y>\n";
     return 2;
 }

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Drives the standalone app's preset browser under the X display it is given, with no window manager: opens the
+# browser, then Export User Presets, closes the chooser (Escape) or exports and closes the message (Return), and
+# presses Down. Keys and clicks are made by the X server, so they go to whichever window has its input focus. Down
+# must select the next patch at once, without a click into the window.
+#   standalone-browser-keys.sh <standalone executable> <test host executable>
+set -uo pipefail
+app=$1 host=$2
+
+export HOME
+HOME=$(mktemp -d /tmp/ostrel-browser-keys-home-XXXXXX)
+pid=""
+trap '[ -n "$pid" ] && kill -9 "$pid" 2> /dev/null && wait "$pid" 2> /dev/null; rm -rf "$HOME"' EXIT
+mkdir -p "$HOME/Desktop"
+
+"$app" > "$HOME/app.log" 2>&1 &
+pid=$!
+
+# Waits until a window of that name is there (or, with "gone", is not); at most 10 s.
+wait_window() {
+    for _ in $(seq 1 50); do
+        if xwininfo -root -tree 2> /dev/null | grep -q "\"$1\": "; then [ "${2:-}" != gone ] && return 0
+        else [ "${2:-}" = gone ] && return 0; fi
+        sleep 0.2
+    done
+    echo "window \"$1\" ${2:-did not appear}"; exit 1
+}
+
+wait_window "Ostrel Wave"
+sleep 2 # let it take its size, paint and settle
+window=$(xwininfo -root -tree | awk '/"Ostrel Wave": / {print $1; exit}')
+read -r x y w h <<< "$(xwininfo -id "$window" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+                                                     /Width/{w=$2} /Height/{h=$2} END{print x, y, w, h}')"
+# The 1280 x 760 editor sits at the bottom of the window, inside an even border, below the title bar.
+border=$(( (w - 1280) / 2 ))
+ex=$(( x + border )) ey=$(( y + h - 760 - border ))
+
+# Patch row `row` of the browser is selected when its left edge is lit amber.
+expect_selected() {
+    local colour=""
+    for _ in $(seq 1 25); do
+        colour=$("$host" pixel $(( ex + 270 )) $(( ey + 56 + 22 + 9 + 19 * $1 )))
+        [ "$colour" = f5a623 ] && return 0
+        sleep 0.2
+    done
+    echo "after $2, Down did not select patch row $1 (its edge is $colour)"; exit 1
+}
+
+"$host" click $(( ex + 640 )) $(( ey + 28 )) # the preset name opens the browser
+sleep 0.5
+
+"$host" click $(( ex + 190 )) $(( ey + 393 )) # Export User Presets
+wait_window "Export User Presets"
+"$host" key Escape
+wait_window "Export User Presets" gone
+"$host" key Down
+expect_selected 0 "the chooser closed by Escape"
+
+"$host" click $(( ex + 190 )) $(( ey + 393 ))
+wait_window "Export User Presets"
+"$host" key Return # exports into the folder it offers
+wait_window "Export Complete"
+"$host" key Return
+wait_window "Export Complete" gone
+"$host" key Down
+expect_selected 1 "the message closed by Return"
+
+echo "the browser had the keys after its chooser and its message"
+kill -INT "$pid"
+for _ in $(seq 1 50); do kill -0 "$pid" 2> /dev/null || break; sleep 0.2; done
+kill -0 "$pid" 2> /dev/null && { echo "the standalone app did not quit when asked"; exit 1; }
+pid=""

@@ -1,0 +1,81 @@
+#include "XServerInput.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace
+{
+// A connection of the caller's own, apart from the framework's.
+Display* inputDisplay()
+{
+    static Display* display = XOpenDisplay (nullptr);
+    return display;
+}
+
+Display* displayWithTestExtension()
+{
+    auto* display = inputDisplay();
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    return display != nullptr && XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor) ? display
+                                                                                                       : nullptr;
+}
+} // namespace
+
+bool pressKeyOnServer (unsigned long keySym)
+{
+    auto* display = displayWithTestExtension();
+    const auto keyCode = display != nullptr ? XKeysymToKeycode (display, keySym) : 0;
+    if (keyCode == 0)
+        return false;
+    XTestFakeKeyEvent (display, keyCode, True, CurrentTime);
+    XTestFakeKeyEvent (display, keyCode, False, CurrentTime);
+    XSync (display, False);
+    return true;
+}
+
+bool clickOnServer (int screenX, int screenY)
+{
+    auto* display = displayWithTestExtension();
+    if (display == nullptr)
+        return false;
+    XTestFakeMotionEvent (display, -1, screenX, screenY, CurrentTime);
+    XTestFakeButtonEvent (display, Button1, True, CurrentTime);
+    XTestFakeButtonEvent (display, Button1, False, CurrentTime);
+    XSync (display, False);
+    return true;
+}
+
+unsigned long keySymNamed (const char* name) { return XStringToKeysym (name); }
+
+unsigned long focusedXWindow()
+{
+    auto* display = inputDisplay();
+    if (display == nullptr)
+        return 0;
+    Window focused = None;
+    int revertTo = 0;
+    XGetInputFocus (display, &focused, &revertTo);
+    return focused;
+}
+
+bool isXWindowWithin (unsigned long window, unsigned long ancestor)
+{
+    auto* display = inputDisplay();
+    if (display == nullptr || window <= PointerRoot || ancestor == 0)
+        return false;
+    for (Window current = window;;)
+    {
+        if (current == ancestor)
+            return true;
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, current, &root, &parent, &children, &count) == 0)
+            return false;
+        if (children != nullptr)
+            XFree (children);
+        if (parent == 0 || parent == root)
+            return parent == ancestor;
+        current = parent;
+    }
+}
