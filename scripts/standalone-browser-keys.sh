@@ -6,6 +6,7 @@
 #   standalone-browser-keys.sh <standalone executable> <test host executable>
 set -uo pipefail
 app=$1 host=$2
+source "$(dirname "$0")/standalone-window.sh"
 
 export HOME
 HOME=$(mktemp -d /tmp/ostrel-browser-keys-home-XXXXXX)
@@ -26,11 +27,7 @@ wait_window() {
     echo "window \"$1\" ${2:-did not appear}"; exit 1
 }
 
-wait_window "Ostrel Wave"
-sleep 2 # let it take its size, paint and settle
-window=$(xwininfo -root -tree | awk '/"Ostrel Wave": / {print $1; exit}')
-read -r x y w h <<< "$(xwininfo -id "$window" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
-                                                     /Width/{w=$2} /Height/{h=$2} END{print x, y, w, h}')"
+wait_for_painted_window "$pid" "$host" "$HOME/first-frame.png" || exit 1
 # The 1280 x 760 editor sits at the bottom of the window, inside an even border, below the title bar.
 border=$(( (w - 1280) / 2 ))
 ex=$(( x + border )) ey=$(( y + h - 760 - border ))
