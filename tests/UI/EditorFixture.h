@@ -38,6 +38,22 @@ inline void pumpMessages (int milliseconds)
 // Enough time for every 30 Hz timer to have fired at least once.
 inline void tick() { pumpMessages (80); }
 
+// Runs the message loop until the condition holds or the deadline passes; true when it holds. The deadline is
+// generous: a busy machine only makes the wait longer, never the test red.
+inline bool waitUntil (const std::function<bool()>& condition, int deadlineMilliseconds = 10000)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + deadlineMilliseconds;
+    for (;;)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+        if (condition())
+            return true;
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+            return false;
+        juce::Thread::sleep (1);
+    }
+}
+
 // Button::triggerClick only posts the click; this delivers it.
 inline void trigger (juce::Button& button)
 {
