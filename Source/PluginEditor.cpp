@@ -68,6 +68,9 @@ OstrelWaveAudioProcessorEditor::~OstrelWaveAudioProcessorEditor()
 {
     stopTimer();
     closePresetDialogs();
+    // No component handed the focus on as the members go: each would ask this window's traverser, whose holder
+    // and browser may already be gone, for a new home.
+    giveAwayKeyboardFocus();
     setLookAndFeel (nullptr);
 }
 
@@ -97,6 +100,7 @@ void OstrelWaveAudioProcessorEditor::setUpTopBarButtons()
     presetBrowser.onPresetLoaded = [this] (int) { updatePresetDisplay(); };
     presetBrowser.onClose = [this] { hideBrowser(); };
     addChildComponent (presetBrowser);
+    keyboardFocus.keepKeysInside (presetBrowser);
 
     // A window opened on a processor left in learn mode starts with MIDI MAP on, so the veil always has its reason.
     midiMapButton.setClickingTogglesState (true);

@@ -2,7 +2,9 @@
 # Drives the standalone app's preset browser under the X display it is given, with no window manager: opens the
 # browser, then Export User Presets, closes the chooser (Escape) or exports and closes the message (Return), and
 # presses Down. Keys and clicks are made by the X server, so they go to whichever window has its input focus. Down
-# must select the next patch at once, without a click into the window.
+# must select the next patch at once, without a click into the window. Then runs of Tab and Shift-Tab: the keys
+# stay in the browser (Down still moves its selection), Escape closes it, and the oscillator panels behind the veil
+# look as they did before the browser opened.
 #   standalone-browser-keys.sh <standalone executable> <test host executable>
 set -uo pipefail
 app=$1 host=$2
@@ -43,6 +45,11 @@ expect_selected() {
     echo "after $2, Down did not select patch row $1 (its edge is $colour)"; exit 1
 }
 
+# The oscillator panels as the keys must leave them; the pointer first goes to the top bar's art, off every knob.
+"$host" click $(( ex + 700 )) $(( ey + 50 ))
+shoot_oscillators() { "$host" screenshot "$HOME/$1" "$ex" $(( ey + 56 )) 561 310 > /dev/null; }
+shoot_oscillators oscillators-before.png
+
 "$host" click $(( ex + 640 )) $(( ey + 28 )) # the preset name opens the browser
 sleep 0.5
 
@@ -62,7 +69,27 @@ wait_window "Export Complete" gone
 "$host" key Down
 expect_selected 1 "the message closed by Return"
 
-echo "the browser had the keys after its chooser and its message"
+"$host" key Tab 11
+"$host" key Down
+expect_selected 2 "11 Tabs"
+"$host" key Shift+Tab 11
+"$host" key Down
+expect_selected 3 "11 Shift-Tabs"
+"$host" key Tab 40
+"$host" key Escape
+closed=""
+for _ in $(seq 1 25); do
+    [ "$("$host" pixel $(( ex + 270 )) $(( ey + 56 + 22 + 9 + 19 * 3 )))" != f5a623 ] && { closed=yes; break; }
+    sleep 0.2
+done
+[ -n "$closed" ] || { echo "Escape after a run of Tabs did not close the browser"; exit 1; }
+"$host" key Down # with the browser closed, no control has the keys: nothing may change
+sleep 1
+shoot_oscillators oscillators-after.png
+cmp -s "$HOME/oscillators-before.png" "$HOME/oscillators-after.png" \
+    || { echo "the keys changed the oscillator panels behind the browser"; exit 1; }
+
+echo "the browser had the keys after its chooser and its message, and after runs of Tab and Shift-Tab"
 kill -INT "$pid"
 for _ in $(seq 1 50); do kill -0 "$pid" 2> /dev/null || break; sleep 0.2; done
 kill -0 "$pid" 2> /dev/null && { echo "the standalone app did not quit when asked"; exit 1; }

@@ -6,17 +6,12 @@ bool DialogKeysReturn::isDialog (juce::Component& window)
         || dynamic_cast<juce::FileChooserDialogBox*> (&window) != nullptr || window.isCurrentlyModal (false);
 }
 
+// With the keys nowhere, or in another dialog, there is no telling which window opened this one: the keys then go
+// back to no one, rather than to some window that may be another instance's editor.
 juce::Component* DialogKeysReturn::findOwner()
 {
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    if (focused != nullptr && ! isDialog (*focused->getTopLevelComponent()))
-        return focused;
-
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;) // front to back
-        if (auto* window = desktop.getComponent (i); window != nullptr && window->isShowing() && ! isDialog (*window))
-            return window;
-    return nullptr;
+    return focused != nullptr && ! isDialog (*focused->getTopLevelComponent()) ? focused : nullptr;
 }
 
 DialogKeysReturn::DialogKeysReturn() : owner (findOwner())

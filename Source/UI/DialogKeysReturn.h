@@ -9,8 +9,7 @@
 class DialogKeysReturn
 {
 public:
-    // Remembers the focused component, or, when the keys are inside another dialog (a question asked from the
-    // save dialog), the front-most ordinary window.
+    // Remembers the focused component, unless the keys are in no window or in another dialog.
     DialogKeysReturn();
 
     void giveBack() const;

@@ -13,43 +13,78 @@ bool takesKeys (const juce::Component* component, const juce::Component& window)
     return false;
 }
 
+bool isWithin (const juce::Component* component, const juce::Component& area)
+{
+    return component == &area || area.isParentOf (component);
+}
+
 class HolderTraverser : public juce::KeyboardFocusTraverser
 {
 public:
-    HolderTraverser (juce::Component& holderToUse, juce::Component& windowToUse)
-        : holder (holderToUse), window (windowToUse)
+    // `openOverlay`: the overlay that keeps the keys, while it shows; else null.
+    HolderTraverser (juce::Component& holderToUse, juce::Component& windowToUse, juce::Component* openOverlay)
+        : holder (holderToUse), window (windowToUse), overlay (openOverlay)
     {
     }
 
     // Asked for a component that was clicked or lost a focused child. One inside a control that takes the keys
-    // gets none, so the framework goes on up to that control.
+    // gets none, so the framework goes on up to that control. Behind an open overlay, the overlay is the answer.
     juce::Component* getDefaultComponent (juce::Component* parent) override
     {
+        if (overlay != nullptr && ! isWithin (parent, *overlay))
+            return overlay;
         return takesKeys (parent, window) ? nullptr : &holder;
     }
 
     juce::Component* getNextComponent (juce::Component* current) override
     {
+        if (overlay != nullptr)
+            return stepRound (current, 1);
         auto* next = KeyboardFocusTraverser::getNextComponent (current);
         return next == &holder ? KeyboardFocusTraverser::getNextComponent (next) : next;
     }
 
     juce::Component* getPreviousComponent (juce::Component* current) override
     {
+        if (overlay != nullptr)
+            return stepRound (current, -1);
         auto* previous = KeyboardFocusTraverser::getPreviousComponent (current);
         return previous == &holder ? KeyboardFocusTraverser::getPreviousComponent (previous) : previous;
     }
 
     std::vector<juce::Component*> getAllComponents (juce::Component* parent) override
     {
+        if (overlay != nullptr && ! isWithin (parent, *overlay))
+            return overlayRing();
         auto all = KeyboardFocusTraverser::getAllComponents (parent);
         all.erase (std::remove (all.begin(), all.end(), &holder), all.end());
         return all;
     }
 
 private:
+    // The overlay, then whatever inside it takes the keys.
+    std::vector<juce::Component*> overlayRing()
+    {
+        auto ring = KeyboardFocusTraverser::getAllComponents (overlay);
+        ring.insert (ring.begin(), overlay);
+        return ring;
+    }
+
+    // Round the overlay's ring and back to its start; from anywhere outside it, into it.
+    juce::Component* stepRound (juce::Component* current, int step)
+    {
+        const auto ring = overlayRing();
+        const auto count = static_cast<int> (ring.size());
+        const auto found = std::find (ring.begin(), ring.end(), current);
+        if (found == ring.end())
+            return step > 0 ? ring.front() : ring.back();
+        const auto index = static_cast<int> (found - ring.begin());
+        return ring[static_cast<size_t> ((index + step + count) % count)];
+    }
+
     juce::Component& holder;
     juce::Component& window;
+    juce::Component* overlay;
 };
 } // namespace
 
@@ -61,13 +96,30 @@ EditorKeyboardFocus::EditorKeyboardFocus (juce::Component& windowToServe) : wind
     // Tab wraps round inside the window rather than leaving for the host's components around it.
     window.setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
     window.addMouseListener (this, true);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
-EditorKeyboardFocus::~EditorKeyboardFocus() { window.removeMouseListener (this); }
+EditorKeyboardFocus::~EditorKeyboardFocus()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+    window.removeMouseListener (this);
+    if (hasKeyboardFocus (false))
+        giveAwayKeyboardFocus();
+}
+
+void EditorKeyboardFocus::keepKeysInside (juce::Component& overlayToUse) { overlay = &overlayToUse; }
+
+void EditorKeyboardFocus::globalFocusChanged (juce::Component* focusedComponent)
+{
+    if (overlay != nullptr && overlay->isShowing() && window.isParentOf (focusedComponent)
+        && ! isWithin (focusedComponent, *overlay))
+        overlay->grabKeyboardFocus();
+}
 
 std::unique_ptr<juce::ComponentTraverser> EditorKeyboardFocus::createTraverser()
 {
-    return std::make_unique<HolderTraverser> (*this, window);
+    auto* openOverlay = overlay != nullptr && overlay->isVisible() ? overlay.getComponent() : nullptr;
+    return std::make_unique<HolderTraverser> (*this, window, openOverlay);
 }
 
 // Heard after the pressed component's own mouseDown. A press on a control that takes keys (or inside one) has given

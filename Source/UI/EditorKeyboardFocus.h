@@ -10,12 +10,18 @@
 // would then change a menu nobody is looking at. Here such a click gives the focus to this holder instead, an unseen
 // child of the window that uses no key, so the keys go on to the host. Something must hold the focus: an open popup
 // menu closes itself when nothing does.
-class EditorKeyboardFocus : public juce::Component
+class EditorKeyboardFocus : public juce::Component, private juce::FocusChangeListener
 {
 public:
     // Adds itself to `window`, which must outlive it.
     explicit EditorKeyboardFocus (juce::Component& window);
+    // Lets go of the focus first, so the window is never asked to find it a new home while this is half gone.
     ~EditorKeyboardFocus() override;
+
+    // While `overlay` (a child of the window that takes the keys itself) is visible, the keys stay inside it: Tab
+    // and Shift-Tab go round the overlay and its own controls, nothing behind it is handed the focus, and a
+    // control behind that takes it all the same (a dialog giving the keys back) passes it on to the overlay.
+    void keepKeysInside (juce::Component& overlay);
 
     // The window's traverser: Tab steps through the controls as usual and passes the holder by, but no component
     // hands the focus to a child of its own choosing: it goes to the holder.
@@ -24,7 +30,10 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
 
 private:
+    void globalFocusChanged (juce::Component* focusedComponent) override;
+
     juce::Component& window;
+    juce::Component::SafePointer<juce::Component> overlay;
 
     JUCE_DECLARE_NON_COPYABLE (EditorKeyboardFocus)
 };

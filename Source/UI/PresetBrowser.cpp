@@ -70,6 +70,8 @@ PresetBrowser::PresetBrowser (OstrelWaveAudioProcessor& processor) : processorRe
         // The browser keeps the keys: a focused button would take Return for itself, and the window would
         // hand the focus back to it after a dialog.
         button->setWantsKeyboardFocus (false);
+        // Should one have the keys all the same, they keep the browser's meaning.
+        button->addKeyListener (this);
         addAndMakeVisible (button);
     }
 
@@ -85,7 +87,12 @@ PresetBrowser::PresetBrowser (OstrelWaveAudioProcessor& processor) : processorRe
     refresh();
 }
 
-PresetBrowser::~PresetBrowser() { removeKeyListener (this); }
+PresetBrowser::~PresetBrowser()
+{
+    for (auto* button : { &newPresetButton, &exportButton })
+        button->removeKeyListener (this);
+    removeKeyListener (this);
+}
 
 void PresetBrowser::refresh()
 {
@@ -339,7 +346,18 @@ void PresetBrowser::scrollTo (int& scroll, int target, int maximum, juce::Rectan
     repaint (column);
 }
 
-bool PresetBrowser::keyPressed (const juce::KeyPress& key, juce::Component*)
+bool PresetBrowser::keyPressed (const juce::KeyPress& key, juce::Component* origin)
+{
+    if (handleKey (key))
+        return true;
+    // A control inside the browser never acts on these itself: a button would take Return as a click.
+    const int code = key.getKeyCode();
+    return origin != this
+        && (code == juce::KeyPress::escapeKey || code == juce::KeyPress::upKey || code == juce::KeyPress::downKey
+            || code == juce::KeyPress::returnKey);
+}
+
+bool PresetBrowser::handleKey (const juce::KeyPress& key)
 {
     const int code = key.getKeyCode();
     if (code == juce::KeyPress::escapeKey)

@@ -47,6 +47,7 @@ public:
     std::function<void()> onClose;
 
 private:
+    bool handleKey (const juce::KeyPress&);
     void buildPatches();
     void selectCategory (int row);
     void loadPatch (int row);

@@ -12,9 +12,7 @@ protected:
     void SetUp() override
     {
         PresetUiFixture::SetUp();
-        EditorDialogs::chooserHook = nullptr;
-        EditorDialogs::messageHook = nullptr;
-        EditorDialogs::questionHook = nullptr;
+        showRealDialogs();
         showInTopLevelWindow();
     }
 

@@ -54,6 +54,15 @@ inline bool waitUntil (const std::function<bool()>& condition, int deadlineMilli
     }
 }
 
+// Runs the message loop until everything posted before this call has been delivered (a menu tells its listeners
+// so): the sign that work a key or a click set going has run, for tests that check it changed nothing.
+inline bool deliverPostedMessages()
+{
+    auto arrived = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([arrived] { *arrived = true; });
+    return waitUntil ([arrived] { return *arrived; });
+}
+
 // Button::triggerClick only posts the click; this delivers it.
 inline void trigger (juce::Button& button)
 {
@@ -220,9 +229,10 @@ public:
         pumpMessages (30);
     }
 
+    // The window may have been deleted while on screen, as a host deletes an editor.
     ~Desktop()
     {
-        if (windowComponent.isOnDesktop())
+        if (stillThere != nullptr && windowComponent.isOnDesktop())
             windowComponent.removeFromDesktop();
     }
 
@@ -282,6 +292,7 @@ private:
     }
 
     juce::Component& windowComponent;
+    juce::Component::SafePointer<juce::Component> stillThere { &windowComponent };
 };
 } // namespace ui_test
 
@@ -308,6 +319,13 @@ protected:
             processor.editorBeingDeleted (editor.get());
             editor.reset();
         }
+    }
+
+    // Deletes the editor as a host does: while it is on the screen, whatever has the keys and whatever is open.
+    void deleteEditorWhileShowing()
+    {
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
     }
 
     // Puts the editor in a window of its own, so mouse and keys reach it. Needs an X display.

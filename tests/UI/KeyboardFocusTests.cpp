@@ -456,3 +456,152 @@ TEST_F (KeyboardFocusTests, TheBrowserClosedLeavesTheKeysToNoControl)
     EXPECT_TRUE (noControlHasTheKeys()) << describe (focused());
     expectKeysChangeNothing ("the browser closed");
 }
+
+// While the browser shows, the keys stay inside it whatever the user presses: runs of Tab or Shift-Tab of any
+// length come back to the browser, never to a control behind the veil. The arrows keep the browser's meaning
+// (Up and Down move its selection and load nothing), Space does nothing, and Escape closes it.
+class BrowserKeysTable : public KeyboardFocusTests, public ::testing::WithParamInterface<bool>
+{
+protected:
+    juce::KeyPress tab() const
+    {
+        return juce::KeyPress (juce::KeyPress::tabKey, GetParam() ? juce::ModifierKeys::shiftModifier : 0, 0);
+    }
+
+    // The browser's selection after Up or Down, from its keys table.
+    int selectionAfter (int step) const
+    {
+        const auto count = static_cast<int> (browserPatchCount());
+        const auto selected = const_cast<BrowserKeysTable*> (this)->browser().getSelectedPatch();
+        return step < 0 ? (selected > 0 ? selected : count) - 1 : (selected + 1) % count;
+    }
+
+    size_t browserPatchCount() const { return const_cast<BrowserKeysTable*> (this)->browser().getPatches().size(); }
+
+    bool keysAreInTheBrowser() { return browser().isVisible() && browser().hasKeyboardFocus (true); }
+};
+
+TEST_P (BrowserKeysTable, NoRunOfTabsTakesTheKeysBehindTheOpenBrowser)
+{
+    const auto parameters = allParameterValues();
+    const auto closedStates = controlStates (*editor);
+    for (int presses = 1; presses <= 40; ++presses)
+    {
+        const auto run = juce::String (presses) + (GetParam() ? " Shift-Tabs" : " Tabs");
+        openBrowser();
+        ASSERT_GT (browserPatchCount(), 1u);
+        const auto openStates = controlStates (*editor);
+        for (int i = 1; i <= presses; ++i)
+        {
+            window().key (tab());
+            ASSERT_TRUE (keysAreInTheBrowser()) << "after " << i << " of " << run << " " << describe (focused())
+                                                << " has the keys";
+        }
+
+        for (const auto code : { juce::KeyPress::leftKey, juce::KeyPress::rightKey, juce::KeyPress::spaceKey,
+                                 juce::KeyPress::downKey, juce::KeyPress::upKey })
+        {
+            const juce::KeyPress keyPress (code);
+            const auto expected = code == juce::KeyPress::downKey ? selectionAfter (1)
+                                : code == juce::KeyPress::upKey   ? selectionAfter (-1)
+                                                                  : browser().getSelectedPatch();
+            window().key (keyPress);
+            ASSERT_TRUE (ui_test::deliverPostedMessages());
+            const auto after = keyPress.getTextDescription() + " after " + run;
+            EXPECT_EQ (browser().getSelectedPatch(), expected) << after;
+            EXPECT_TRUE (keysAreInTheBrowser()) << after << ": " << describe (focused()) << " has the keys";
+            EXPECT_TRUE (changedSince (parameters).isEmpty()) << after << ": " << changedSince (parameters).joinIntoString (", ");
+            EXPECT_EQ (controlStates (*editor), openStates) << after;
+            EXPECT_EQ (openMenus(), 0) << after;
+        }
+
+        EXPECT_TRUE (window().key (juce::KeyPress (juce::KeyPress::escapeKey))) << run;
+        ASSERT_TRUE (ui_test::deliverPostedMessages());
+        EXPECT_FALSE (browser().isVisible()) << "Escape after " << run << " closed the browser";
+        EXPECT_TRUE (noControlHasTheKeys()) << "after " << run << ", " << describe (focused()) << " has the keys";
+        EXPECT_TRUE (changedSince (parameters).isEmpty()) << run << ": " << changedSince (parameters).joinIntoString (", ");
+        EXPECT_EQ (controlStates (*editor), closedStates) << run;
+        if (HasFailure())
+            return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (BothWays, BrowserKeysTable, ::testing::Bool(),
+                          [] (const ::testing::TestParamInfo<bool>& info) {
+                              return std::string (info.param ? "ShiftTab" : "Tab");
+                          });
+
+// Return after a run of Tabs loads the patch the browser selected, as it does before any Tab, and closes it.
+TEST_F (KeyboardFocusTests, ReturnAfterTabsLoadsTheBrowsersSelection)
+{
+    auto& presetBrowser = openBrowser();
+    for (int i = 0; i < 11; ++i)
+        window().key (juce::KeyPress (juce::KeyPress::tabKey));
+    window().key (juce::KeyPress (juce::KeyPress::downKey));
+    window().key (juce::KeyPress (juce::KeyPress::downKey));
+    ASSERT_EQ (presetBrowser.getSelectedPatch(), 1);
+    const auto index = presetBrowser.getPatches()[1];
+
+    EXPECT_TRUE (window().key (juce::KeyPress (juce::KeyPress::returnKey)));
+    ASSERT_TRUE (ui_test::deliverPostedMessages());
+    EXPECT_FALSE (presetBrowser.isVisible());
+    EXPECT_EQ (processor.presetManager.currentIndex, index);
+    EXPECT_TRUE (stripText().endsWith (processor.presetManager.presets[static_cast<size_t> (index)].name));
+    EXPECT_TRUE (noControlHasTheKeys()) << describe (focused());
+}
+
+// Nothing behind the open browser keeps the keys: not the window when it is activated, not a control that takes
+// them, not a click on the veil, which closes the browser.
+TEST_F (KeyboardFocusTests, NothingBehindTheOpenBrowserIsHandedTheKeys)
+{
+    auto& presetBrowser = openBrowser();
+    editor->grabKeyboardFocus(); // as the window does when it is activated again
+    EXPECT_TRUE (presetBrowser.hasKeyboardFocus (false)) << describe (focused());
+    // A control behind that takes the keys all the same, as one a dialog hands them back to: osc 1's MODE.
+    ui_test::childrenOf<juce::ComboBox> (*nth<OscSection> (0) (*editor)).back()->grabKeyboardFocus();
+    ASSERT_TRUE (ui_test::waitUntil ([&] { return presetBrowser.hasKeyboardFocus (false); })) << describe (focused());
+
+    window().click ({ 40, 700 }); // the veil, over the effects panel
+    EXPECT_FALSE (presetBrowser.isVisible());
+    EXPECT_TRUE (noControlHasTheKeys()) << describe (focused());
+}
+
+// Should a control inside the browser take the keys (a button that wants them), Tab goes round the browser and
+// that control, and the keys keep the browser's meaning there: Return loads the selection, never clicks.
+TEST_F (KeyboardFocusTests, KeysOnAControlInsideTheBrowserKeepTheBrowsersMeaning)
+{
+    auto& presetBrowser = openBrowser();
+    auto& newPreset = button ("+ New Preset");
+    newPreset.setWantsKeyboardFocus (true);
+    const auto parameters = allParameterValues();
+    const auto userPresets = PresetManager::getUserPresetFolder().findChildFiles (juce::File::findFiles, true).size();
+
+    for (int i = 0; i < 6; ++i)
+    {
+        window().key (juce::KeyPress (juce::KeyPress::tabKey));
+        const auto* expected = i % 2 == 0 ? static_cast<juce::Component*> (&newPreset) : &presetBrowser;
+        ASSERT_EQ (focused(), expected) << "Tab " << i + 1 << ": " << describe (focused());
+    }
+    window().key (juce::KeyPress (juce::KeyPress::tabKey));
+    ASSERT_EQ (focused(), &newPreset);
+
+    EXPECT_TRUE (window().key (juce::KeyPress (juce::KeyPress::returnKey))) << "Return with no selection";
+    window().key (juce::KeyPress (juce::KeyPress::spaceKey));
+    ASSERT_TRUE (ui_test::deliverPostedMessages());
+    EXPECT_TRUE (presetBrowser.isVisible());
+    EXPECT_TRUE (changedSince (parameters).isEmpty()) << changedSince (parameters).joinIntoString (", ");
+    EXPECT_EQ (PresetManager::getUserPresetFolder().findChildFiles (juce::File::findFiles, true).size(), userPresets)
+        << "no new preset was made";
+
+    EXPECT_TRUE (window().key (juce::KeyPress (juce::KeyPress::downKey)));
+    EXPECT_EQ (presetBrowser.getSelectedPatch(), 0);
+    EXPECT_TRUE (window().key (juce::KeyPress (juce::KeyPress::returnKey)));
+    ASSERT_TRUE (ui_test::deliverPostedMessages());
+    EXPECT_FALSE (presetBrowser.isVisible());
+    EXPECT_EQ (processor.presetManager.currentIndex, presetBrowser.getPatches()[0]);
+
+    openBrowser();
+    newPreset.grabKeyboardFocus();
+    EXPECT_TRUE (window().key (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (presetBrowser.isVisible());
+}

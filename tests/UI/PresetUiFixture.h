@@ -30,6 +30,14 @@ protected:
 
     static juce::File userFolder() { return PresetManager::getUserPresetFolder(); }
 
+    // The framework's real choosers, questions and messages from here on, each a window of its own.
+    static void showRealDialogs()
+    {
+        EditorDialogs::chooserHook = nullptr;
+        EditorDialogs::messageHook = nullptr;
+        EditorDialogs::questionHook = nullptr;
+    }
+
     static juce::File userPresetFile (const juce::String& name, const juce::String& category = "USER")
     {
         return userFolder().getChildFile (category).getChildFile (PresetFile::fileNameFor (name));

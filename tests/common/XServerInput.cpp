@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace
 {
@@ -21,14 +22,19 @@ Display* displayWithTestExtension()
 }
 } // namespace
 
-bool pressKeyOnServer (unsigned long keySym)
+bool pressKeyOnServer (unsigned long keySym, bool withShift)
 {
     auto* display = displayWithTestExtension();
     const auto keyCode = display != nullptr ? XKeysymToKeycode (display, keySym) : 0;
-    if (keyCode == 0)
+    const auto shiftCode = display != nullptr ? XKeysymToKeycode (display, XK_Shift_L) : 0;
+    if (keyCode == 0 || (withShift && shiftCode == 0))
         return false;
+    if (withShift)
+        XTestFakeKeyEvent (display, shiftCode, True, CurrentTime);
     XTestFakeKeyEvent (display, keyCode, True, CurrentTime);
     XTestFakeKeyEvent (display, keyCode, False, CurrentTime);
+    if (withShift)
+        XTestFakeKeyEvent (display, shiftCode, False, CurrentTime);
     XSync (display, False);
     return true;
 }

@@ -3,7 +3,7 @@
 // Input made by the X server itself (its test extension), delivered as a real keyboard's or mouse's is: a key goes
 // to the window that has the X input focus, a click to the window under the pointer. Each returns false when the
 // server cannot do it; the events still have to be read by the receiving program's message loop.
-bool pressKeyOnServer (unsigned long keySym);
+bool pressKeyOnServer (unsigned long keySym, bool withShift = false);
 bool clickOnServer (int screenX, int screenY);
 
 // The key called so by X ("Escape", "Down", "a"); 0 for none.

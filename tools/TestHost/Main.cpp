@@ -3,7 +3,7 @@
 //   OstrelWaveTestHost editor <Ostrel Wave.vst3> <screenshot.png>        opens the editor under X, screenshots it
 //   OstrelWaveTestHost screenshot <out.png> <x> <y> <w> <h>              writes that area of the X screen
 //   OstrelWaveTestHost demo <Ostrel Wave.vst3> <preset.rqpreset> <out.wav>  renders a short phrase to a file
-//   OstrelWaveTestHost click <x> <y> | key <X key name> | pixel <x> <y>   input through the X server, a screen pixel
+//   OstrelWaveTestHost click <x> <y> | key <X key name> [times] | pixel <x> <y>   input through the X server, a screen pixel
 #include "DemoRender.h"
 #include "HostChecks.h"
 #include "HostEditorCheck.h"
@@ -47,8 +47,17 @@ int main (int argc, char* argv[])
     if (mode == "click" && argc == 4)
         return clickOnServer (std::atoi (argv[2]), std::atoi (argv[3])) ? 0 : 1;
 
-    if (mode == "key" && argc == 3)
-        return pressKeyOnServer (keySymNamed (argv[2])) ? 0 : 1;
+    // "Shift+Tab" holds Shift down; a count repeats the key.
+    if (mode == "key" && (argc == 3 || argc == 4))
+    {
+        const juce::String name (argv[2]);
+        const auto withShift = name.startsWith ("Shift+");
+        const auto keySym = keySymNamed ((withShift ? name.substring (6) : name).toRawUTF8());
+        for (int i = 0; i < (argc == 4 ? std::atoi (argv[3]) : 1); ++i)
+            if (! pressKeyOnServer (keySym, withShift))
+                return 1;
+        return 0;
+    }
 
     if (mode == "pixel" && argc == 4)
     {
@@ -61,6 +70,6 @@ int main (int argc, char* argv[])
                  "       OstrelWaveTestHost editor <bundle.vst3> <screenshot.png>\n"
                  "       OstrelWaveTestHost screenshot <out.png> <x> <y> <w> <h>\n"
                  "       OstrelWaveTestHost demo <bundle.vst3> <preset.rqpreset> <out.wav>\n"
-                 "       OstrelWaveTestHost click <x> <y> | key <X key name> | pixel <x> <y>\n";
+                 "       OstrelWaveTestHost click <x> <y> | key <[Shift+]X key name> [times] | pixel <x> <y>\n";
     return 2;
 }
