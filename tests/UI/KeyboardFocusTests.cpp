@@ -65,6 +65,16 @@ juce::StringArray controlStates (juce::Component& editor)
     return states;
 }
 
+// The states in `now` that differ from those `before`.
+juce::StringArray differences (const juce::StringArray& before, const juce::StringArray& now)
+{
+    juce::StringArray flipped;
+    for (int i = 0; i < juce::jmax (now.size(), before.size()); ++i)
+        if (now[i] != before[i])
+            flipped.add (before[i] + " became " + now[i]);
+    return flipped;
+}
+
 using PanelFinder = std::function<juce::Component* (juce::Component& editor)>;
 
 template <typename Panel>
@@ -172,11 +182,7 @@ protected:
 
             const auto changed = changedSince (parameters);
             EXPECT_TRUE (changed.isEmpty()) << name << " after " << after << ": " << changed.joinIntoString (", ");
-            juce::StringArray flipped;
-            const auto now = controlStates (*editor);
-            for (int i = 0; i < juce::jmax (now.size(), states.size()); ++i)
-                if (now[i] != states[i])
-                    flipped.add (states[i] + " became " + now[i]);
+            const auto flipped = differences (states, controlStates (*editor));
             EXPECT_TRUE (flipped.isEmpty()) << name << " after " << after << ": " << flipped.joinIntoString (", ");
             EXPECT_TRUE (dialogs.choosers.empty()) << name << " after " << after << " opened a chooser";
             EXPECT_TRUE (dialogs.messages.empty()) << name << " after " << after << " showed a message";
@@ -479,18 +485,26 @@ protected:
     size_t browserPatchCount() const { return const_cast<BrowserKeysTable*> (this)->browser().getPatches().size(); }
 
     bool keysAreInTheBrowser() { return browser().isVisible() && browser().hasKeyboardFocus (true); }
+
+    // The controls' states in any order: opening the browser brings it to the front.
+    juce::StringArray sortedStates()
+    {
+        auto states = controlStates (*editor);
+        states.sort (false);
+        return states;
+    }
 };
 
 TEST_P (BrowserKeysTable, NoRunOfTabsTakesTheKeysBehindTheOpenBrowser)
 {
     const auto parameters = allParameterValues();
-    const auto closedStates = controlStates (*editor);
+    const auto closedStates = sortedStates();
     for (int presses = 1; presses <= 40; ++presses)
     {
         const auto run = juce::String (presses) + (GetParam() ? " Shift-Tabs" : " Tabs");
         openBrowser();
         ASSERT_GT (browserPatchCount(), 1u);
-        const auto openStates = controlStates (*editor);
+        const auto openStates = sortedStates();
         for (int i = 1; i <= presses; ++i)
         {
             window().key (tab());
@@ -511,7 +525,8 @@ TEST_P (BrowserKeysTable, NoRunOfTabsTakesTheKeysBehindTheOpenBrowser)
             EXPECT_EQ (browser().getSelectedPatch(), expected) << after;
             EXPECT_TRUE (keysAreInTheBrowser()) << after << ": " << describe (focused()) << " has the keys";
             EXPECT_TRUE (changedSince (parameters).isEmpty()) << after << ": " << changedSince (parameters).joinIntoString (", ");
-            EXPECT_EQ (controlStates (*editor), openStates) << after;
+            EXPECT_TRUE (differences (openStates, sortedStates()).isEmpty())
+                << after << ": " << differences (openStates, sortedStates()).joinIntoString (", ");
             EXPECT_EQ (openMenus(), 0) << after;
         }
 
@@ -520,7 +535,8 @@ TEST_P (BrowserKeysTable, NoRunOfTabsTakesTheKeysBehindTheOpenBrowser)
         EXPECT_FALSE (browser().isVisible()) << "Escape after " << run << " closed the browser";
         EXPECT_TRUE (noControlHasTheKeys()) << "after " << run << ", " << describe (focused()) << " has the keys";
         EXPECT_TRUE (changedSince (parameters).isEmpty()) << run << ": " << changedSince (parameters).joinIntoString (", ");
-        EXPECT_EQ (controlStates (*editor), closedStates) << run;
+        EXPECT_TRUE (differences (closedStates, sortedStates()).isEmpty())
+            << run << ": " << differences (closedStates, sortedStates()).joinIntoString (", ");
         if (HasFailure())
             return;
     }
