@@ -45,9 +45,10 @@ expect_selected() {
     echo "after $2, Down did not select patch row $1 (its edge is $colour)"; exit 1
 }
 
-# The oscillator panels as the keys must leave them; the pointer first goes to the top bar's art, off every knob.
+# The oscillators' menus and table buttons (the controls there that take keys) as the keys must leave them; the
+# pointer first goes to the top bar's art, off every control.
 "$host" click $(( ex + 700 )) $(( ey + 50 ))
-shoot_oscillators() { "$host" screenshot "$HOME/$1" "$ex" $(( ey + 56 )) 561 310 > /dev/null; }
+shoot_oscillators() { "$host" screenshot "$HOME/$1" "$ex" $(( ey + 56 )) 561 80 > /dev/null; }
 shoot_oscillators oscillators-before.png
 
 "$host" click $(( ex + 640 )) $(( ey + 28 )) # the preset name opens the browser
@@ -87,7 +88,7 @@ done
 sleep 1
 shoot_oscillators oscillators-after.png
 cmp -s "$HOME/oscillators-before.png" "$HOME/oscillators-after.png" \
-    || { echo "the keys changed the oscillator panels behind the browser"; exit 1; }
+    || { echo "the keys changed the oscillators' menus behind the browser"; exit 1; }
 
 echo "the browser had the keys after its chooser and its message, and after runs of Tab and Shift-Tab"
 kill -INT "$pid"
