@@ -5,6 +5,7 @@
 
 #if ! JUCE_WINDOWS
  #include <cerrno>
+ #include <cstdio>
  #include <fcntl.h>
  #include <sys/stat.h>
  #include <unistd.h>
@@ -118,6 +119,22 @@ juce::File createTemporaryIn (const juce::File& folder)
     return {};
 }
 
+// Renames within one folder, and never anything else. The framework's move falls back to deleting the target and
+// copying when the rename fails, which would delete an empty folder standing where the file goes.
+// A link to a folder counts as the folder.
+bool renameOver (const juce::File& temporary, const juce::File& target)
+{
+    if (target.isDirectory())
+        return false;
+
+#if JUCE_WINDOWS
+    return temporary.replaceFileIn (target);
+#else
+    // Onto a folder made meanwhile this fails (EISDIR); onto a file it replaces it in one step.
+    return ::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+#endif
+}
+
 // A short write or a full volume may not show in the stream's status, so the size on disk is checked as well.
 bool writeAll (const juce::File& file, const void* data, size_t numBytes)
 {
@@ -178,7 +195,7 @@ bool UserFile::writeWhole (const juce::File& target, const void* data, size_t nu
     if (temporary == juce::File())
         return false;
 
-    if (writeAll (temporary, data, numBytes) && temporary.replaceFileIn (target))
+    if (writeAll (temporary, data, numBytes) && renameOver (temporary, target))
         return true;
 
     temporary.deleteFile();

@@ -21,8 +21,8 @@ public:
     static bool holds (const juce::File& file, const juce::MemoryBlock& bytes);
 
     // Writes the bytes to a new temporary file in the target's folder, checks that all of them reached it, and
-    // only then renames it over `target`. False when anything fails; the target is then as it was and the
-    // temporary file is gone.
+    // only then renames it over `target`. False when anything fails, a folder standing at `target` (empty or not)
+    // included; the target is then as it was and the temporary file is gone.
     static bool writeWhole (const juce::File& target, const void* data, size_t numBytes);
 
     enum class CopyResult

@@ -47,6 +47,8 @@ public:
     std::function<void()> onClose;
 
 private:
+    void askBeforeNewPreset();
+    void newPreset();
     void buildPatches();
     void selectCategory (int row);
     void loadPatch (int row);
