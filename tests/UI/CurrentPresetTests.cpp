@@ -178,7 +178,8 @@ TEST_F (CurrentPresetTests, OutsideChangesToThePlayingPresetsFile)
             }
             else
             {
-                ASSERT_TRUE (ui_test::waitUntil ([] { return modalWindow() != nullptr && modalWindow()->getName() == "File already exists"; }));
+                ASSERT_TRUE (ui_test::waitUntil (
+                    [] { return modalWindow() != nullptr && modalWindow()->getName() == "File already exists"; }));
                 juce::Component::SafePointer<juce::Component> question (modalWindow());
                 if (juce::String (c.change) == "replaced by another preset")
                     ui_test::writePng (ui_test::snapshot (*question), "question-saving-over-a-changed-preset.png");

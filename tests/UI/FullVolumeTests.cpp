@@ -93,8 +93,9 @@ TEST_F (FullVolumeTests, ImportOntoAFullUserFolderLoadsNothingAndLeavesNoFile)
     EditorDialogs::messageHook = nullptr;
     window().click (button ("IMPORT"));
     dialogs.answer ({ single, pack });
-    ASSERT_TRUE (ui_test::waitUntil ([] { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()) != nullptr; }));
-    auto* shown = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    const auto shownBox = [] { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()); };
+    ASSERT_TRUE (ui_test::waitUntil ([&] { return shownBox() != nullptr; }));
+    auto* shown = shownBox();
     EXPECT_EQ (shown->getName(), "Import complete");
     EXPECT_EQ (shown->getAlertType(), juce::MessageBoxIconType::WarningIcon);
     shown->exitModalState (0);
