@@ -1,5 +1,7 @@
 #include "SafeXmlReader.h"
 
+#include "StrictUtf8.h"
+
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -7,6 +9,8 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -97,13 +101,13 @@ size_t decodeReference (std::string_view text, std::string& out)
     return end + 1;
 }
 
-// Text or an attribute value as written, with its references read. Element text also has each CR LF and lone
-// CR read as LF, as the framework's parser does (its writer leaves line breaks in text as they are, but writes
-// those in attribute values as references).
-bool decodeText (std::string_view text, bool isElementText, juce::String& result)
+// Text or an attribute value as written, with its references read, appended to `out`. Element text also has
+// each CR LF and lone CR read as LF, as the framework's parser does (its writer leaves line breaks in text as
+// they are, but writes those in attribute values as references).
+bool decodeText (std::string_view text, bool isElementText, std::string& out)
 {
-    std::string out;
-    out.reserve (text.size());
+    if (out.empty())
+        out.reserve (text.size());
 
     for (size_t i = 0; i < text.size();)
     {
@@ -125,9 +129,10 @@ bool decodeText (std::string_view text, bool isElementText, juce::String& result
         }
     }
 
-    result = juce::String::fromUTF8 (out.data(), (int) out.size());
     return true;
 }
+
+juce::String toString (const std::string& text) { return juce::String::fromUTF8 (text.data(), (int) text.size()); }
 
 struct Budget
 {
@@ -138,14 +143,18 @@ struct Budget
 std::unique_ptr<juce::XmlElement> buildElement (const pugi::xml_node& source, Budget& budget);
 
 // The children of an element. Text split only by comments is one text element, and text that is only
-// whitespace is left out; CDATA is a text element of its own, as it stands.
+// whitespace is left out; CDATA is a text element of its own, as it stands. The pieces of text are joined before
+// one string is made of them, and the children are put in at the front, last first: appending walks the list.
 bool buildChildren (const pugi::xml_node& source, juce::XmlElement& target, Budget& budget)
 {
-    juce::String text;
+    std::vector<std::unique_ptr<juce::XmlElement>> children;
+    std::string text;
     const auto endText = [&]
     {
-        if (text.containsNonWhitespaceChars())
-            target.addChildElement (juce::XmlElement::createTextElement (text));
+        if (text.empty())
+            return;
+        if (const auto joined = toString (text); joined.containsNonWhitespaceChars())
+            children.emplace_back (juce::XmlElement::createTextElement (joined));
         text.clear();
     };
 
@@ -153,24 +162,55 @@ bool buildChildren (const pugi::xml_node& source, juce::XmlElement& target, Budg
     {
         if (child.type() == pugi::node_pcdata)
         {
-            juce::String decoded;
-            if (! decodeText (child.value(), true, decoded))
+            if (! decodeText (child.value(), true, text))
                 return false;
-            text += decoded;
             continue;
         }
 
         endText();
 
         if (child.type() == pugi::node_cdata)
-            target.addChildElement (juce::XmlElement::createTextElement (juce::String::fromUTF8 (child.value())));
+            children.emplace_back (juce::XmlElement::createTextElement (juce::String::fromUTF8 (child.value())));
         else if (auto element = child.type() == pugi::node_element ? buildElement (child, budget) : nullptr)
-            target.addChildElement (element.release());
+            children.push_back (std::move (element));
         else
             return false; // an element refused, or a processing instruction inside the document (refused as ever)
     }
 
     endText();
+
+    for (auto next = children.rbegin(); next != children.rend(); ++next)
+        target.prependChildElement (next->release());
+
+    return true;
+}
+
+// The attributes of an element, a repeated one by its first value (the framework's parser keeps a repeated
+// attribute, and its readers take the first). Repeats are found by name in a set: looking each name up among
+// those before it would take time in the square of their number.
+bool buildAttributes (const pugi::xml_node& source, juce::XmlElement& target, Budget& budget)
+{
+    std::unordered_set<std::string_view> names;
+    int left = SafeXmlReader::maxAttributesPerElement;
+    std::string value;
+
+    for (const auto& attribute : source.attributes())
+    {
+        const std::string_view name (attribute.name());
+
+        if (--left < 0 || --budget.attributesLeft < 0)
+            return false;
+
+        value.clear();
+        const auto nameText = juce::String::fromUTF8 (name.data(), (int) name.size());
+
+        if (! juce::XmlElement::isValidXmlName (nameText) || ! decodeText (attribute.value(), false, value))
+            return false;
+
+        if (names.insert (name).second)
+            target.setAttribute (juce::Identifier (nameText), toString (value));
+    }
+
     return true;
 }
 
@@ -183,21 +223,7 @@ std::unique_ptr<juce::XmlElement> buildElement (const pugi::xml_node& source, Bu
 
     auto element = std::make_unique<juce::XmlElement> (tagName);
 
-    for (const auto& attribute : source.attributes())
-    {
-        const auto name = juce::String::fromUTF8 (attribute.name());
-        juce::String value;
-
-        if (--budget.attributesLeft < 0 || ! juce::XmlElement::isValidXmlName (name)
-            || ! decodeText (attribute.value(), false, value))
-            return {};
-
-        // The framework's parser keeps a repeated attribute, and its readers take the first.
-        if (! element->hasAttribute (name))
-            element->setAttribute (juce::Identifier (name), value);
-    }
-
-    if (! buildChildren (source, *element, budget))
+    if (! buildAttributes (source, *element, budget) || ! buildChildren (source, *element, budget))
         return {};
 
     return element;
@@ -223,7 +249,7 @@ std::unique_ptr<juce::XmlElement> buildDocument (const pugi::xml_document& docum
         }
         else if (type == pugi::node_pcdata)
         {
-            juce::String text;
+            std::string text;
             if (! decodeText (node.value(), true, text)
                 || (root == nullptr && juce::String::fromUTF8 (node.value()).containsNonWhitespaceChars()))
                 return {};
@@ -257,23 +283,19 @@ std::unique_ptr<juce::XmlElement> SafeXmlReader::parse (const void* data, size_t
         numBytes -= 3;
     }
 
-    if (numBytes == 0 || std::memchr (bytes, 0, numBytes) != nullptr)
+    // Strict UTF-8 first: every name, value and text handed on is a piece of this text between ASCII markup, or
+    // a character a reference names, so none can hold a sequence the framework's strings mishandle.
+    if (numBytes == 0 || std::memchr (bytes, 0, numBytes) != nullptr || ! StrictUtf8::isValid (bytes, numBytes))
         return {};
-
-    // The UTF-8 check may look past a truncated sequence: give it a terminator to find.
-    juce::MemoryBlock text (bytes, numBytes);
-    text.append ("\0\0\0\0", 4);
-    const auto* utf8 = static_cast<const char*> (text.getData());
 
     // No preset or state holds a DTD; pugixml would skip one and leave its entities as names, so it is refused.
-    const std::string_view view (utf8, numBytes);
-    if (! juce::CharPointer_UTF8::isValidString (utf8, (int) numBytes) || containsIgnoringCase (view, "<!DOCTYPE")
-        || containsIgnoringCase (view, "<!ENTITY"))
+    const std::string_view view (bytes, numBytes);
+    if (containsIgnoringCase (view, "<!DOCTYPE") || containsIgnoringCase (view, "<!ENTITY"))
         return {};
 
-    // pugixml reads its own copy: read in place, a buffer's last character can be lost.
+    // load_buffer reads its own copy of the text.
     pugi::xml_document document;
-    if (! document.load_buffer (utf8, numBytes, parseOptions, pugi::encoding_utf8))
+    if (! document.load_buffer (bytes, numBytes, parseOptions, pugi::encoding_utf8))
         return {};
 
     Budget budget { maxElementStarts };

@@ -4,6 +4,7 @@
 #include "Presets/PresetFile.h"
 #include "Processor/PluginStateFormat.h"
 #include "Processor/SafeXmlReader.h"
+#include "common/BadUtf8.h"
 
 #include <RQPresets.h>
 #include <gtest/gtest.h>
@@ -153,14 +154,26 @@ TEST (SafeXmlReader, KeepsTheFrameworkReadersWaysWithOutsideText)
     const auto repeated = read ("<a b=\"1\" c=\"x\" b=\"2\"/>");
     ASSERT_NE (repeated, nullptr);
     EXPECT_EQ (singleLine (*repeated), "<a b=\"1\" c=\"x\"/>");
+
+    // Children keep their order; text split by many comments is one text element.
+    const auto mixed = read ("<a>x<!---->y<b/>" + juce::String::repeatedString ("z<!---->", 1000).toStdString()
+                             + "<![CDATA[c]]><![CDATA[d]]><c/></a>");
+    ASSERT_NE (mixed, nullptr);
+    EXPECT_EQ (singleLine (*mixed), "<a>xy<b/>" + juce::String::repeatedString ("z", 1000) + "cd<c/></a>");
 }
 
 TEST (SafeXmlReader, RefusesWhatIsNotOneSafeDocument)
 {
-    std::string manyAttributes = "<a";
-    for (int i = 0; i <= SafeXmlReader::maxAttributes; ++i)
-        manyAttributes += " a" + std::to_string (i) + "=\"\"";
-    manyAttributes += "/>";
+    // One attribute more in all than allowed, on elements that each hold no more than one may.
+    std::string manyAttributes = "<r>";
+    for (int first = 0; first <= SafeXmlReader::maxAttributes; first += SafeXmlReader::maxAttributesPerElement)
+    {
+        manyAttributes += "<a";
+        for (int i = first; i < std::min (first + SafeXmlReader::maxAttributesPerElement, SafeXmlReader::maxAttributes + 1); ++i)
+            manyAttributes += " a" + std::to_string (i) + "=\"\"";
+        manyAttributes += "/>";
+    }
+    manyAttributes += "</r>";
 
     const std::pair<const char*, std::string> cases[] = {
         // A quote after no '=' and a comment inside a tag once hid an entity the framework re-read as XML.
@@ -201,9 +214,51 @@ TEST (SafeXmlReader, RefusesWhatIsNotOneSafeDocument)
         EXPECT_EQ (read (text), nullptr) << what;
 }
 
+// Every name, value and text must be strict UTF-8: the framework's strings overrun their buffers on overlong forms.
+TEST (SafeXmlReader, RefusesAnyFormThatIsNotStrictUtf8WhereverItStands)
+{
+    const std::pair<const char*, std::string> places[] = {
+        { "element name", "<a@>x</a@>" },
+        { "attribute name", "<a b@=\"1\"/>" },
+        { "attribute value", "<a b=\"1@\"/>" },
+        { "text", "<a>x@y</a>" },
+        { "text split by a comment", "<a>x<!---->@</a>" },
+        { "CDATA", "<a><![CDATA[@]]></a>" },
+        { "comment", "<!--@--><a/>" },
+        { "instruction", "<?x @?><a/>" },
+        { "after the element", "<a/><b@/>" },
+    };
+
+    for (const auto& [where, text] : places)
+    {
+        const auto at = text.find ('@');
+        const auto with = [&, text = text] (const std::string& bytes) { return std::string (text).replace (at, 1, bytes); };
+        EXPECT_NE (read (with ("\xc3\xa9\xf0\x9f\x98\x80")), nullptr) << where << ": accents and emoji are read";
+
+        for (const auto& form : badUtf8Forms())
+            EXPECT_EQ (read (with (form.bytes)), nullptr) << form.what << " in the " << where;
+    }
+
+    EXPECT_EQ (read (overlongTagNameDocument()), nullptr);
+}
+
 // The element count bounds the depth of the tree, whose building and destruction recurse once per level.
 TEST (SafeXmlReader, CountsEveryElementAgainstTheLimit)
 {
+    const auto attributes = [] (int count)
+    {
+        std::string text = "<a";
+        for (int i = 0; i < count; ++i)
+            text += " a" + std::to_string (i) + "=\"" + std::to_string (i) + "\"";
+        return text + "/>";
+    };
+    const auto mostAttributes = read (attributes (SafeXmlReader::maxAttributesPerElement));
+    ASSERT_NE (mostAttributes, nullptr);
+    EXPECT_EQ (mostAttributes->getNumAttributes(), SafeXmlReader::maxAttributesPerElement);
+    EXPECT_EQ (mostAttributes->getAttributeValue (SafeXmlReader::maxAttributesPerElement - 1),
+               juce::String (SafeXmlReader::maxAttributesPerElement - 1));
+    EXPECT_EQ (read (attributes (SafeXmlReader::maxAttributesPerElement + 1)), nullptr) << "one attribute more";
+
     const auto nested = [] (int levels)
     { return juce::String::repeatedString ("<a>", levels) + juce::String::repeatedString ("</a>", levels); };
     EXPECT_NE (read (utf8 (nested (64))), nullptr);
