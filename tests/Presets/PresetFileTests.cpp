@@ -163,7 +163,7 @@ TEST_F (PresetFileTest, DamagedFilesFailAndChangeNothing)
     {
         const auto file = userFolder().getChildFile ("USER/Damaged.rqpreset");
         ASSERT_TRUE (file.getParentDirectory().createDirectory());
-        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        ASSERT_TRUE (juce::FileOutputStream (file).write (bytes.data(), bytes.size()));
         auto manager = makeManager();
         ASSERT_EQ (manager->presets.size(), 110u) << what;
         EXPECT_FALSE (manager->loadPreset (109)) << what;

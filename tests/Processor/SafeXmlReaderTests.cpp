@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 using namespace std::string_literals;
 
@@ -217,23 +218,29 @@ TEST (SafeXmlReader, RefusesWhatIsNotOneSafeDocument)
 // Every name, value and text must be strict UTF-8: the framework's strings overrun their buffers on overlong forms.
 TEST (SafeXmlReader, RefusesAnyFormThatIsNotStrictUtf8WhereverItStands)
 {
-    const std::pair<const char*, std::string> places[] = {
-        { "element name", "<a@>x</a@>" },
-        { "attribute name", "<a b@=\"1\"/>" },
-        { "attribute value", "<a b=\"1@\"/>" },
-        { "text", "<a>x@y</a>" },
-        { "text split by a comment", "<a>x<!---->@</a>" },
-        { "CDATA", "<a><![CDATA[@]]></a>" },
-        { "comment", "<!--@--><a/>" },
-        { "instruction", "<?x @?><a/>" },
-        { "after the element", "<a/><b@/>" },
+    // Names take letters the framework counts as letters, which are ASCII here; the rest takes any character.
+    const std::tuple<const char*, std::string, bool> places[] = {
+        { "element name", "<a@>x</a@>", false },
+        { "attribute name", "<a b@=\"1\"/>", false },
+        { "attribute value", "<a b=\"1@\"/>", true },
+        { "text", "<a>x@y</a>", true },
+        { "text split by a comment", "<a>x<!---->@</a>", true },
+        { "CDATA", "<a><![CDATA[@]]></a>", true },
+        { "comment", "<!--@--><a/>", true },
+        { "instruction", "<?x @?><a/>", true },
+        { "after the element", "<a/><b@/>", false },
     };
 
-    for (const auto& [where, text] : places)
+    for (const auto& [where, text, takesAccents] : places)
     {
-        const auto at = text.find ('@');
-        const auto with = [&, text = text] (const std::string& bytes) { return std::string (text).replace (at, 1, bytes); };
-        EXPECT_NE (read (with ("\xc3\xa9\xf0\x9f\x98\x80")), nullptr) << where << ": accents and emoji are read";
+        const auto with = [text = text] (const std::string& bytes)
+        {
+            std::string result;
+            for (const auto c : text)
+                result += c == '@' ? bytes : std::string (1, c);
+            return result;
+        };
+        EXPECT_NE (read (with (takesAccents ? "\xc3\xa9\xf0\x9f\x98\x80" : "z")), nullptr) << where << " read";
 
         for (const auto& form : badUtf8Forms())
             EXPECT_EQ (read (with (form.bytes)), nullptr) << form.what << " in the " << where;
