@@ -22,16 +22,19 @@ std::string writerOutput (const juce::XmlElement& element)
     return toStd (element.toString (juce::XmlElement::TextFormat().withoutHeader()));
 }
 
-// "x<!---->" repeated to about `bytes`, as the text of one element.
-std::string commentSplitText (int bytes)
+// About `bytes` of text in one element, split by `comments` comments into runs of the same length.
+std::string commentSplitText (int bytes, int comments)
 {
-    const std::string piece = "x<!---->";
-    std::string text = "<Parameters>";
-    text.reserve ((size_t) bytes + 32);
-    while (text.size() < (size_t) bytes)
-        text += piece;
+    const auto run = std::string ((size_t) (bytes / (comments + 1)), 'x');
+    std::string text = "<Parameters>" + run;
+    text.reserve ((size_t) bytes + 8 * (size_t) comments + 32);
+    for (int i = 0; i < comments; ++i)
+        text += "<!---->" + run;
     return text + "</Parameters>";
 }
+
+// The most comments a document read with this element limit may hold beside its one element.
+int mostComments (int maxElements) { return 2 * maxElements + SafeXmlReader::maxOtherMarkup - 2; }
 
 // What the framework's writer makes of one element holding text of about `bytes`.
 std::string writtenText (int bytes)
@@ -108,11 +111,35 @@ void restoreState (benchmark::State& state, const juce::MemoryBlock& block)
 }
 } // namespace
 
+// Text split by the most comments a state may hold.
 static void BM_XmlCommentSplitText (benchmark::State& state)
 {
-    readSafely (state, commentSplitText ((int) state.range (0) * megabyte), 1);
+    readSafely (state, commentSplitText ((int) state.range (0) * megabyte, mostComments (stateElements)), stateElements);
 }
 BENCHMARK (BM_XmlCommentSplitText)->Arg (1)->Arg (16)->ArgName ("MB")->Unit (benchmark::kMillisecond);
+
+// The framework's parser on the same text, for comparison only (it is never given outside text).
+static void BM_XmlCommentSplitTextFramework (benchmark::State& state)
+{
+    readWithFramework (state, commentSplitText ((int) state.range (0) * megabyte, mostComments (stateElements)));
+}
+BENCHMARK (BM_XmlCommentSplitTextFramework)->Arg (1)->Arg (16)->ArgName ("MB")->Unit (benchmark::kMillisecond);
+
+// "x<!---->" repeated, which would make pugixml build a node for every eight bytes: refused before it is parsed.
+static void BM_XmlDenseCommentSplitText (benchmark::State& state)
+{
+    const auto text = commentSplitText ((int) state.range (0) * megabyte, (int) state.range (0) * megabyte / 8);
+    for (auto _ : state)
+        benchmark::DoNotOptimize (SafeXmlReader::parse (text.data(), text.size(), stateElements));
+    state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.size());
+}
+BENCHMARK (BM_XmlDenseCommentSplitText)->Arg (1)->Arg (16)->ArgName ("MB")->Unit (benchmark::kMillisecond);
+
+static void BM_XmlDenseCommentSplitTextFramework (benchmark::State& state)
+{
+    readWithFramework (state, commentSplitText ((int) state.range (0) * megabyte, (int) state.range (0) * megabyte / 8));
+}
+BENCHMARK (BM_XmlDenseCommentSplitTextFramework)->Arg (1)->Arg (16)->ArgName ("MB")->Unit (benchmark::kMillisecond);
 
 static void BM_XmlWrittenText (benchmark::State& state)
 {
@@ -126,9 +153,11 @@ static void BM_XmlWrittenTextFramework (benchmark::State& state)
 }
 BENCHMARK (BM_XmlWrittenTextFramework)->Arg (1)->Arg (16)->ArgName ("MB")->Unit (benchmark::kMillisecond);
 
+// Text split by as many comments as a state may hold beside its own markup, just under the largest state taken
+// (1 MB); 16 MB is far past it, so that case measures the refusal.
 static void BM_StateCommentSplitText (benchmark::State& state)
 {
-    const auto text = commentSplitText ((int) state.range (0) * megabyte);
+    const auto text = commentSplitText ((int) state.range (0) * megabyte - 16384, mostComments (stateElements) - 170);
     restoreState (state, stateHolding (text.substr (12, text.size() - 12 - 13)));
 }
 BENCHMARK (BM_StateCommentSplitText)->Arg (1)->Arg (16)->ArgName ("MB")->Unit (benchmark::kMillisecond);

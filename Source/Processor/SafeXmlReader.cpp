@@ -20,11 +20,20 @@ namespace
 constexpr unsigned int parseOptions = pugi::parse_cdata | pugi::parse_pi | pugi::parse_declaration
                                     | pugi::parse_ws_pcdata | pugi::parse_fragment;
 
-bool containsIgnoringCase (std::string_view text, std::string_view word)
+// Whether any "<!" in the text goes on with the word, in any case. Only the few places that start markup are
+// compared, so a long text costs one pass.
+bool hasDeclaration (std::string_view text, std::string_view word)
 {
-    const auto lower = [] (char c) { return juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) c); };
-    const auto sameLetter = [&lower] (char a, char b) { return lower (a) == lower (b); };
-    return std::search (text.begin(), text.end(), word.begin(), word.end(), sameLetter) != text.end();
+    const auto sameLetter = [] (char a, char b) { return (a >= 'a' && a <= 'z' ? (char) (a - 'a' + 'A') : a) == b; };
+
+    for (auto at = text.find ("<!"); at != std::string_view::npos; at = text.find ("<!", at + 2))
+    {
+        const auto rest = text.substr (at + 2, word.size());
+        if (rest.size() == word.size() && std::equal (rest.begin(), rest.end(), word.begin(), sameLetter))
+            return true;
+    }
+
+    return false;
 }
 
 // Letters and digits of any script (every byte of a multi-byte character), '_', ':', '-' and '.'.
@@ -106,9 +115,6 @@ size_t decodeReference (std::string_view text, std::string& out)
 // they are, but writes those in attribute values as references).
 bool decodeText (std::string_view text, bool isElementText, std::string& out)
 {
-    if (out.empty())
-        out.reserve (text.size());
-
     for (size_t i = 0; i < text.size();)
     {
         if (text[i] == '&')
@@ -149,6 +155,13 @@ bool buildChildren (const pugi::xml_node& source, juce::XmlElement& target, Budg
 {
     std::vector<std::unique_ptr<juce::XmlElement>> children;
     std::string text;
+
+    // Room for all the element's text at once (reading references only shortens it): growing a long text piece by
+    // piece would copy it again and again.
+    size_t textBytes = 0;
+    for (const auto& child : source.children())
+        textBytes += child.type() == pugi::node_pcdata ? std::strlen (child.value()) : 0;
+    text.reserve (textBytes);
     const auto endText = [&]
     {
         if (text.empty())
@@ -288,9 +301,18 @@ std::unique_ptr<juce::XmlElement> SafeXmlReader::parse (const void* data, size_t
     if (numBytes == 0 || std::memchr (bytes, 0, numBytes) != nullptr || ! StrictUtf8::isValid (bytes, numBytes))
         return {};
 
-    // No preset or state holds a DTD; pugixml would skip one and leave its entities as names, so it is refused.
+    // pugixml makes a node of every piece of markup and of the text between, and a record of every attribute, all
+    // before any limit here is checked: markup-dense text (text split by thousands of comments) would cost far more
+    // than the framework's parser takes on text of its size. Every node starts at a '<' and every attribute has an
+    // '=', so counting those bounds the work before it starts. An element has a start and an end tag; the rest of
+    // the markup allowance is for the declaration, comments and instructions.
     const std::string_view view (bytes, numBytes);
-    if (containsIgnoringCase (view, "<!DOCTYPE") || containsIgnoringCase (view, "<!ENTITY"))
+    if (std::count (view.begin(), view.end(), '<') > 2 * (juce::int64) maxElementStarts + maxOtherMarkup
+        || std::count (view.begin(), view.end(), '=') > (juce::int64) maxAttributes + maxOtherMarkup)
+        return {};
+
+    // No preset or state holds a DTD; pugixml would skip one and leave its entities as names, so it is refused.
+    if (hasDeclaration (view, "DOCTYPE") || hasDeclaration (view, "ENTITY"))
         return {};
 
     // load_buffer reads its own copy of the text.

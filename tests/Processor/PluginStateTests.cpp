@@ -233,6 +233,8 @@ TEST (PluginState, DamagedOrForeignBlocksChangeNothing)
         { "nesting hidden in a comment inside a tag", rawText (hidden.toRawUTF8()) },
         { "instruction after text", rawText ("<Parameters>a<?x?>b</Parameters>") },
         { "negative length", rawText ("<Parameters/>", -5) },
+        { "text larger than any state written", rawText ("<Parameters><PARAM id=\"filter_cutoff\" value=\"3000\"/>"
+                                                         + std::string (1 << 20, ' ') + "</Parameters>") },
         // The parser reads past the end of the text on a character reference the text ends in.
         { "text ends in a character reference", rawText ("<P>&#x") },
         { "text ends in a reference after others", rawText ("<Pm>m>&&&&#xCx&#xCx#}m>%&#x") },

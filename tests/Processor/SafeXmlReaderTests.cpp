@@ -156,11 +156,11 @@ TEST (SafeXmlReader, KeepsTheFrameworkReadersWaysWithOutsideText)
     ASSERT_NE (repeated, nullptr);
     EXPECT_EQ (singleLine (*repeated), "<a b=\"1\" c=\"x\"/>");
 
-    // Children keep their order; text split by many comments is one text element.
-    const auto mixed = read ("<a>x<!---->y<b/>" + juce::String::repeatedString ("z<!---->", 1000).toStdString()
+    // Children keep their order; text split by comments is one text element.
+    const auto mixed = read ("<a>x<!---->y<b/>" + juce::String::repeatedString ("z<!---->", 50).toStdString()
                              + "<![CDATA[c]]><![CDATA[d]]><c/></a>");
     ASSERT_NE (mixed, nullptr);
-    EXPECT_EQ (singleLine (*mixed), "<a>xy<b/>" + juce::String::repeatedString ("z", 1000) + "cd<c/></a>");
+    EXPECT_EQ (singleLine (*mixed), "<a>xy<b/>" + juce::String::repeatedString ("z", 50) + "cd<c/></a>");
 }
 
 TEST (SafeXmlReader, RefusesWhatIsNotOneSafeDocument)
@@ -209,6 +209,10 @@ TEST (SafeXmlReader, RefusesWhatIsNotOneSafeDocument)
         { "declaration after the element", "<a/><?xml version=\"1.0\"?>" },
         { "name the framework does not take", "<a\xc3\x97/>" },
         { "too many attributes", manyAttributes },
+        // pugixml would make a node of each piece before any count here is checked.
+        { "more markup than the elements allowed need",
+          "<a>" + juce::String::repeatedString ("x<!---->", 2 * 64 + SafeXmlReader::maxOtherMarkup - 1).toStdString() + "</a>" },
+        { "more '=' than attributes allowed", "<a>" + std::string (SafeXmlReader::maxAttributes + SafeXmlReader::maxOtherMarkup + 1, '=') + "</a>" },
     };
 
     for (const auto& [what, text] : cases)
