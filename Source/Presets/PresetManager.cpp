@@ -1,6 +1,7 @@
 #include "PresetManager.h"
 
 #include "PresetFile.h"
+#include "Processor/SafeFolderListing.h"
 #include "Processor/UserFile.h"
 
 #include <RQPresets.h>
@@ -14,17 +15,9 @@ const char* const factoryFolderPath = "Resources/Presets/factory";
 const char* const resourceSuffix = "_rqpreset";
 const char* const userCategory = "USER";
 
-juce::Array<juce::File> sortedChildren (const juce::File& folder, int whatToLookFor, const juce::String& pattern)
-{
-    auto children = folder.findChildFiles (whatToLookFor, false, pattern, juce::File::FollowSymlinks::yes);
-    std::sort (children.begin(), children.end(), [] (const juce::File& a, const juce::File& b)
-               { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
-    return children;
-}
-
 juce::Array<juce::File> subfolders (const juce::File& folder)
 {
-    return sortedChildren (folder, juce::File::findDirectories, "*");
+    return SafeFolderListing::subfolders (folder);
 }
 
 // Pipes, devices and sockets named like presets are left out: choosing one would block on opening it. Temporary
@@ -32,7 +25,7 @@ juce::Array<juce::File> subfolders (const juce::File& folder)
 // passed over, and left alone.
 juce::Array<juce::File> presetFiles (const juce::File& folder)
 {
-    auto files = sortedChildren (folder, juce::File::findFiles, PresetFile::wildcard);
+    auto files = SafeFolderListing::files (folder, PresetFile::wildcard);
     files.removeIf ([] (const juce::File& file) { return ! UserFile::isRegularFile (file); });
     return files;
 }

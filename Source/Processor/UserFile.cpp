@@ -1,6 +1,9 @@
 #include "UserFile.h"
 
+#include "StrictUtf8.h"
+
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #if ! JUCE_WINDOWS
@@ -83,6 +86,13 @@ bool readInto (const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes
     ::close (fd);
     return ok;
 #endif
+}
+
+// A path the framework's file browser made from a name that is not strict UTF-8 holds that name's raw bytes: such
+// a file is not read, so that nothing named from it (an imported copy) is written under that name.
+bool hasStrictUtf8Path (const juce::File& file)
+{
+    return StrictUtf8::isValid (std::string_view (file.getFullPathName().toRawUTF8()));
 }
 
 // A new, empty file in the folder that no other writer uses, or an empty file when none can be made.
@@ -170,7 +180,7 @@ bool UserFile::readWhole (const juce::File& file, size_t maxBytes, juce::MemoryB
 {
     bytes.reset();
 
-    if (file == juce::File() || ! readInto (file, maxBytes, bytes))
+    if (file == juce::File() || ! hasStrictUtf8Path (file) || ! readInto (file, maxBytes, bytes))
     {
         bytes.reset();
         return false;
