@@ -69,11 +69,11 @@ protected:
     static void clickOnServer (juce::Component& target)
     {
         const auto centre = target.getScreenBounds().getCentre();
-        auto& mouse = juce::Desktop::getInstance().getMainMouseSource();
+        const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
         for (const bool down : { true, false })
         {
             ASSERT_TRUE (buttonOnServer (centre.x, centre.y, down)) << "the X server has no test extension";
-            ui_test::waitUntil ([&mouse, down] { return mouse.isDragging() == down; });
+            ui_test::waitUntil ([mouse, down] { return mouse.isDragging() == down; });
         }
     }
 

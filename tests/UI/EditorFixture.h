@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -54,7 +55,10 @@ inline bool waitUntil (const std::function<bool()>& condition, int deadlineMilli
         if (condition())
             return true;
         if (juce::Time::getMillisecondCounterHiRes() >= end)
+        {
+            std::fprintf (stderr, "waitUntil: the condition did not hold within %d ms\n", deadlineMilliseconds);
             return false;
+        }
         juce::Thread::sleep (1);
     }
 }

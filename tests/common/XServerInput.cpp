@@ -27,6 +27,9 @@ bool keyOnServer (unsigned long keySym, bool down)
     const auto keyCode = display != nullptr ? XKeysymToKeycode (display, keySym) : 0;
     if (keyCode == 0)
         return false;
+    // A key held while the receiver catches up must not repeat (a busy machine takes longer than the server's
+    // repeat delay): the display is the test's own, so its repeat is switched off for good.
+    XAutoRepeatOff (display);
     XTestFakeKeyEvent (display, keyCode, down ? True : False, CurrentTime);
     XSync (display, False);
     return true;
