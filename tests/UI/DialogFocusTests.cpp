@@ -55,6 +55,7 @@ protected:
             key (static_cast<unsigned long> (*c));
     }
 
+    // True when the X input focus is in a showing window of this process, other than the closed one's.
     static bool xFocusIsInAWindowOtherThan (const juce::Component* closed)
     {
         const auto focused = focusedXWindow();
