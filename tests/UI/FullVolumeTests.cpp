@@ -52,13 +52,13 @@ TEST_F (FullVolumeTests, ExportReplaceAllOntoAFullStickKeepsTheOlderBackupAndWar
     // The real message box this time, for its icon.
     EditorDialogs::messageHook = nullptr;
     exportReplacingAll();
-    ui_test::pumpMessages (50);
+    ui_test::waitUntil ([] { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()) != nullptr; });
     auto* shown = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
     ASSERT_NE (shown, nullptr);
     EXPECT_EQ (shown->getName(), "Export Complete");
     EXPECT_EQ (shown->getAlertType(), juce::MessageBoxIconType::WarningIcon);
     shown->exitModalState (0);
-    ui_test::pumpMessages (50);
+    ui_test::waitUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
     EXPECT_EQ (older.loadFileAsString(), olderBytes);
 }
 

@@ -495,7 +495,7 @@ TEST_F (PresetBrowserTests, APresetThatFailsToLoadSaysWhyAndTheStripKeepsThePlay
     // The real warning, as the user sees it.
     EditorDialogs::messageHook = nullptr;
     window().click (button (">"));
-    ui_test::pumpMessages (50);
+    ui_test::waitUntil ([] { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()) != nullptr; });
     auto* shown = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
     ASSERT_NE (shown, nullptr);
     EXPECT_EQ (shown->getName(), "Preset Not Loaded");
@@ -503,7 +503,7 @@ TEST_F (PresetBrowserTests, APresetThatFailsToLoadSaysWhyAndTheStripKeepsThePlay
     auto* ok = ui_test::findFirst<juce::Button> (*shown, [] (juce::Button&) { return true; });
     ASSERT_NE (ok, nullptr);
     ui_test::clickInWindow (*shown, *ok);
-    ui_test::pumpMessages (50);
+    ui_test::waitUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 

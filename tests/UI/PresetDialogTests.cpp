@@ -52,7 +52,7 @@ protected:
     }
 
     // The dialog's answer arrives through the message loop.
-    static void settle() { ui_test::pumpMessages (40); }
+    static void settle() { ui_test::deliverPostedMessages(); }
 
     void import (const juce::Array<juce::File>& chosen)
     {
