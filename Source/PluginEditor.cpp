@@ -218,15 +218,9 @@ void OstrelWaveAudioProcessorEditor::timerCallback()
 
 void OstrelWaveAudioProcessorEditor::updatePresetDisplay()
 {
-    const auto& manager = processorRef.presetManager;
-    const int index = manager.currentIndex;
-    if (index < 0 || index >= static_cast<int> (manager.presets.size()))
-    {
-        presetNameButton.setButtonText ("--- no presets ---");
-        return;
-    }
-    const auto& entry = manager.presets[static_cast<size_t> (index)];
-    presetNameButton.setButtonText (entry.category + "  /  " + entry.name);
+    // With no entry holding the sound any more, the strip names it as it was loaded.
+    const auto* entry = processorRef.presetManager.playingEntry();
+    presetNameButton.setButtonText (entry != nullptr ? entry->category + "  /  " + entry->name : "--- no presets ---");
 }
 
 // A preset that cannot be loaded leaves the strip on the sound that plays, and says why.

@@ -3,6 +3,7 @@
 #include "Presets/PresetFile.h"
 #include "UI/DialogKeysReturn.h"
 #include "UI/EditorDialogs.h"
+#include "UI/PresetOverwriteQuestion.h"
 #include "UI/PresetSaveProblem.h"
 
 // The save dialog, the disk chooser and the import chooser. The editor owns all three and dismisses them when it
@@ -27,25 +28,23 @@ juce::File suggestedDiskFile (const juce::String& name)
     return documentsFolder().getChildFile (PresetFile::fileNameFor (name.replaceCharacters ("/\\", "__")));
 }
 
-// The question asked before a save overwrites a file, naming the preset the file holds. Asked by the editor for
-// disk saves too: the framework's own question takes Return for Overwrite, so the Return that picked the file
-// would be one short of replacing it.
-EditorDialogs::Question overwriteQuestion (const juce::File& file)
-{
-    const auto root = PresetFile::read (file);
-    const auto holds = root != nullptr ? "It holds the preset \"" + root->getStringAttribute ("_name") + "\". "
-                                       : juce::String();
-    return { "File already exists",
-             "There's already a file called: " + file.getFullPathName() + "\n\n" + holds
-                 + "Are you sure you want to overwrite it?",
-             "Overwrite", "Cancel", EditorDialogs::ReturnKey::no };
-}
-
 // A single file whose name was taken in USER is listed under another: the user is told which.
 juce::String keptAsLine (const juce::File& source, const juce::File& copy)
 {
     return "\"" + source.getFileName() + "\" was kept as \"" + PresetFile::displayNameFor (copy)
          + "\", beside the preset of the same name.";
+}
+
+// The counts line, what could not be read or written (as an export says it), and the renamed files.
+juce::String importReport (int count, int numSources, const CopyTally& failures, const juce::StringArray& renamed)
+{
+    juce::StringArray lines { juce::String (count) + " presets loaded from " + juce::String (numSources) + " folder(s)." };
+    juce::StringArray failed;
+    failures.addFailureParts (failed);
+    if (! failed.isEmpty())
+        lines.add (failed.joinIntoString (", ") + ".");
+    lines.addArray (renamed);
+    return lines.joinIntoString ("\n");
 }
 
 void saveToDiskFile (PresetManager& manager, const juce::String& name, const juce::File& file)
@@ -67,10 +66,8 @@ void OstrelWaveAudioProcessorEditor::onSavePreset()
     saveDialog->addButton ("Save to Disk", saveToDisk);
     saveDialog->addButton ("Cancel", cancelled, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    const auto& manager = processorRef.presetManager;
-    const auto current = static_cast<size_t> (manager.currentIndex);
-    if (manager.currentIndex >= 0 && current < manager.presets.size())
-        saveDialog->getTextEditor ("name")->setText (manager.presets[current].name, false);
+    if (const auto* playing = processorRef.presetManager.playingEntry())
+        saveDialog->getTextEditor ("name")->setText (playing->name, false);
 
     juce::Component::SafePointer<OstrelWaveAudioProcessorEditor> safeThis (this);
     // Weak, so a callback of a dialog that has gone never mistakes a new dialog at the same address for its own.
@@ -118,7 +115,7 @@ void OstrelWaveAudioProcessorEditor::saveToUserFolder (const juce::String& name)
     }
 
     juce::Component::SafePointer<OstrelWaveAudioProcessorEditor> safeThis (this);
-    EditorDialogs::ask (overwriteQuestion (PresetManager::userPresetFile (name, userCategory)),
+    EditorDialogs::ask (PresetOverwriteQuestion::forFile (PresetManager::userPresetFile (name, userCategory)),
                         [safeThis, name] (bool overwrite) {
                             if (safeThis != nullptr && overwrite)
                                 safeThis->writeToUserFolder (name);
@@ -134,9 +131,9 @@ void OstrelWaveAudioProcessorEditor::writeToUserFolder (const juce::String& name
         PresetSaveProblem::show (PresetSaveProblem::forUserFile (file));
         return;
     }
-    presetBrowser.refresh();
     // The sound that plays is now this preset: the strip names it, and saving it again asks nothing.
     manager.setCurrentToFile (file);
+    presetBrowser.refresh();
     updatePresetDisplay();
 }
 
@@ -158,7 +155,7 @@ void OstrelWaveAudioProcessorEditor::chooseDiskFile (const juce::String& name)
             saveToDiskFile (safeThis->processorRef.presetManager, name, file);
             return;
         }
-        EditorDialogs::ask (overwriteQuestion (file), [safeThis, name, file] (bool overwrite) {
+        EditorDialogs::ask (PresetOverwriteQuestion::forFile (file), [safeThis, name, file] (bool overwrite) {
             if (safeThis != nullptr && overwrite)
                 saveToDiskFile (safeThis->processorRef.presetManager, name, file);
         });
@@ -183,25 +180,29 @@ void OstrelWaveAudioProcessorEditor::onImportPresets()
     });
 }
 
+// Files of other kinds are passed over silently; presets that could not be read or copied are counted, as an
+// export counts its own.
 void OstrelWaveAudioProcessorEditor::importChosen (const juce::Array<juce::File>& chosen)
 {
     int count = 0;
+    CopyTally failures;
     juce::StringArray sources;
     juce::StringArray renamed;
     for (const auto& item : chosen)
     {
         if (item.isDirectory())
         {
-            count += processorRef.presetManager.importFromFolder (item);
+            count += processorRef.presetManager.importFromFolder (item, &failures);
             sources.addIfNotAlreadyThere (item.getFullPathName());
             continue;
         }
         if (! item.existsAsFile() || ! item.hasFileExtension (PresetFile::extension))
             continue;
-        const auto copy = processorRef.presetManager.importFile (item);
+        auto result = UserFile::CopyResult::copied;
+        const auto copy = processorRef.presetManager.importFile (item, &result);
+        failures.add (result, count);
         if (copy == juce::File())
             continue;
-        ++count;
         sources.addIfNotAlreadyThere (userCategory);
         if (copy.getFileNameWithoutExtension() != item.getFileNameWithoutExtension())
             renamed.add (keptAsLine (item, copy));
@@ -209,8 +210,8 @@ void OstrelWaveAudioProcessorEditor::importChosen (const juce::Array<juce::File>
 
     presetBrowser.refresh();
     updatePresetDisplay();
-    renamed.insert (0, juce::String (count) + " presets loaded from " + juce::String (sources.size()) + " folder(s).");
-    EditorDialogs::showMessage ("Import complete", renamed.joinIntoString ("\n"));
+    const auto show = failures.nothingDone (count) ? EditorDialogs::showWarning : EditorDialogs::showMessage;
+    show ("Import complete", importReport (count, sources.size(), failures, renamed), {});
 }
 
 void OstrelWaveAudioProcessorEditor::closePresetDialogs()

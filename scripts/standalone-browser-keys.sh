@@ -51,8 +51,14 @@ expect_selected() {
 shoot_oscillators() { "$host" screenshot "$HOME/$1" "$ex" $(( ey + 56 )) 561 80 > /dev/null; }
 shoot_oscillators oscillators-before.png
 
-"$host" click $(( ex + 640 )) $(( ey + 28 )) # the preset name opens the browser
-sleep 0.5
+# The preset name opens the browser: wait until it has painted over the spot of its Export button.
+export_button="$(( ex + 190 )) $(( ey + 393 ))"
+before=$("$host" pixel $export_button)
+"$host" click $(( ex + 640 )) $(( ey + 28 ))
+for _ in $(seq 1 50); do
+    [ "$("$host" pixel $export_button)" != "$before" ] && break
+    sleep 0.2
+done
 
 "$host" click $(( ex + 190 )) $(( ey + 393 )) # Export User Presets
 wait_window "Export User Presets"

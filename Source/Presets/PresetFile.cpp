@@ -3,6 +3,7 @@
 #include "Processor/SafeXmlReader.h"
 #include "Processor/UserFile.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -12,6 +13,23 @@ bool isWholeNumberParameter (const juce::RangedAudioParameter& parameter)
     return dynamic_cast<const juce::AudioParameterInt*> (&parameter) != nullptr
         || dynamic_cast<const juce::AudioParameterChoice*> (&parameter) != nullptr
         || dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr;
+}
+
+// The value a parameter holds, as its document names it.
+float heldValue (const juce::RangedAudioParameter& parameter)
+{
+    // The value it holds: a round trip through the normalised form would write 8000 as 8000.0009765625.
+    if (const auto* floatParameter = dynamic_cast<const juce::AudioParameterFloat*> (&parameter))
+        return floatParameter->get();
+
+    return parameter.convertFrom0to1 (parameter.getValue());
+}
+
+// The value heldValue gives once this real value has been set on the parameter (as setValueNotifyingHost of its
+// normalised form sets it).
+float valueOnceSet (const juce::RangedAudioParameter& parameter, float real)
+{
+    return parameter.convertFrom0to1 (parameter.convertTo0to1 (real));
 }
 
 bool hasChildElements (const juce::XmlElement& element)
@@ -47,7 +65,12 @@ std::unique_ptr<juce::XmlElement> PresetFile::read (const juce::File& file)
 std::unique_ptr<juce::XmlElement> PresetFile::read (const juce::File& file, ReadProblem::Kind& problem)
 {
     juce::MemoryBlock block;
+    return read (file, problem, block);
+}
 
+std::unique_ptr<juce::XmlElement> PresetFile::read (const juce::File& file, ReadProblem::Kind& problem,
+                                                    juce::MemoryBlock& block)
+{
     if (! UserFile::readWhole (file, maxDocumentBytes, block))
     {
         problem = ReadProblem::ofFailedRead (file, maxDocumentBytes);
@@ -85,6 +108,14 @@ std::unique_ptr<juce::XmlElement> PresetFile::create (const juce::AudioProcessor
                                                       const juce::String& name,
                                                       const juce::String& category)
 {
+    return create (processor, name, category, {});
+}
+
+std::unique_ptr<juce::XmlElement> PresetFile::create (const juce::AudioProcessor& processor,
+                                                      const juce::String& name,
+                                                      const juce::String& category,
+                                                      const Values& realValues)
+{
     auto root = std::make_unique<juce::XmlElement> ("Parameters");
     root->setAttribute ("_name", name);
     root->setAttribute ("_category", category);
@@ -97,13 +128,12 @@ std::unique_ptr<juce::XmlElement> PresetFile::create (const juce::AudioProcessor
         if (ranged == nullptr)
             continue;
 
-        const auto real = ranged->convertFrom0to1 (ranged->getValue());
+        const auto given = std::find_if (realValues.begin(), realValues.end(), [ranged] (const auto& value)
+                                         { return value.first == ranged->getParameterID(); });
+        const auto real = given != realValues.end() ? valueOnceSet (*ranged, given->second) : heldValue (*ranged);
 
         if (isWholeNumberParameter (*ranged))
             root->setAttribute (ranged->getParameterID(), (int) std::lround (real));
-        else if (const auto* floatParameter = dynamic_cast<const juce::AudioParameterFloat*> (ranged))
-            // The value it holds: a round trip through the normalised form would write 8000 as 8000.0009765625.
-            root->setAttribute (ranged->getParameterID(), (double) floatParameter->get());
         else
             root->setAttribute (ranged->getParameterID(), (double) real);
     }
@@ -111,11 +141,17 @@ std::unique_ptr<juce::XmlElement> PresetFile::create (const juce::AudioProcessor
     return root;
 }
 
-bool PresetFile::write (const juce::XmlElement& document, const juce::File& file)
+juce::MemoryBlock PresetFile::bytesOf (const juce::XmlElement& document)
 {
     juce::MemoryOutputStream bytes;
     document.writeTo (bytes, {});
-    return UserFile::writeWhole (file, bytes.getData(), bytes.getDataSize());
+    return bytes.getMemoryBlock();
+}
+
+bool PresetFile::write (const juce::XmlElement& document, const juce::File& file)
+{
+    const auto bytes = bytesOf (document);
+    return UserFile::writeWhole (file, bytes.getData(), bytes.getSize());
 }
 
 juce::String PresetFile::fileNameFor (const juce::String& presetName)

@@ -34,6 +34,9 @@ public:
     // The same, telling why in `problem` when it returns null (none when it does not); a file that is read but
     // does not parse is notUsable.
     static std::unique_ptr<juce::XmlElement> read (const juce::File& file, ReadProblem::Kind& problem);
+    // The same, keeping the bytes that were read (emptied when the read fails).
+    static std::unique_ptr<juce::XmlElement> read (const juce::File& file, ReadProblem::Kind& problem,
+                                                   juce::MemoryBlock& bytes);
 
     // The (attribute, value) pairs in document order. Values that are not finite are left out, as if absent.
     static Values readValues (const juce::XmlElement& root, bool includeReserved);
@@ -42,6 +45,16 @@ public:
     static std::unique_ptr<juce::XmlElement> create (const juce::AudioProcessor& processor,
                                                      const juce::String& name,
                                                      const juce::String& category);
+
+    // The same document for the processor's parameters once they are given these real values (in the form
+    // Values holds, through the parameters' own conversion); parameters not named keep their values.
+    static std::unique_ptr<juce::XmlElement> create (const juce::AudioProcessor& processor,
+                                                     const juce::String& name,
+                                                     const juce::String& category,
+                                                     const Values& realValues);
+
+    // The bytes write puts in a file.
+    static juce::MemoryBlock bytesOf (const juce::XmlElement& document);
 
     // Written through UserFile::writeWhole, so an existing file is replaced only by a complete document.
     static bool write (const juce::XmlElement& document, const juce::File& file);

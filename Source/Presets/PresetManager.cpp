@@ -1,12 +1,12 @@
 #include "PresetManager.h"
 
 #include "PresetFile.h"
+#include "Processor/SafeFolderListing.h"
 #include "Processor/UserFile.h"
 
 #include <RQPresets.h>
 
 #include <algorithm>
-#include <optional>
 
 namespace
 {
@@ -15,17 +15,9 @@ const char* const factoryFolderPath = "Resources/Presets/factory";
 const char* const resourceSuffix = "_rqpreset";
 const char* const userCategory = "USER";
 
-juce::Array<juce::File> sortedChildren (const juce::File& folder, int whatToLookFor, const juce::String& pattern)
-{
-    auto children = folder.findChildFiles (whatToLookFor, false, pattern, juce::File::FollowSymlinks::yes);
-    std::sort (children.begin(), children.end(), [] (const juce::File& a, const juce::File& b)
-               { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
-    return children;
-}
-
 juce::Array<juce::File> subfolders (const juce::File& folder)
 {
-    return sortedChildren (folder, juce::File::findDirectories, "*");
+    return SafeFolderListing::subfolders (folder);
 }
 
 // Pipes, devices and sockets named like presets are left out: choosing one would block on opening it. Temporary
@@ -33,7 +25,7 @@ juce::Array<juce::File> subfolders (const juce::File& folder)
 // passed over, and left alone.
 juce::Array<juce::File> presetFiles (const juce::File& folder)
 {
-    auto files = sortedChildren (folder, juce::File::findFiles, PresetFile::wildcard);
+    auto files = SafeFolderListing::files (folder, PresetFile::wildcard);
     files.removeIf ([] (const juce::File& file) { return ! UserFile::isRegularFile (file); });
     return files;
 }
@@ -91,19 +83,33 @@ juce::File importedCopy (const juce::MemoryBlock& bytes, const juce::String& bas
     }
 }
 
-// The copy of a readable preset file in USER; an empty file when it is unreadable or cannot be copied. The bytes
-// checked are the bytes copied.
-juce::File userCopyOf (const juce::File& file)
+// The copy of a readable preset file in USER; an empty file when it is unreadable (damaged included) or cannot be
+// copied, and `result` says which. The bytes checked are the bytes copied.
+juce::File userCopyOf (const juce::File& file, UserFile::CopyResult& result)
 {
     const auto target = PresetManager::getUserPresetFolder().getChildFile (userCategory);
     juce::MemoryBlock bytes;
+    result = UserFile::CopyResult::unreadable;
 
     if (! UserFile::readWhole (file, PresetFile::maxDocumentBytes, bytes)
-        || PresetFile::parse (bytes.getData(), bytes.getSize()) == nullptr || ! target.createDirectory())
+        || PresetFile::parse (bytes.getData(), bytes.getSize()) == nullptr)
         return {};
 
-    return importedCopy (bytes, file.getFileNameWithoutExtension(), target);
+    result = UserFile::CopyResult::unwritable;
+
+    if (! target.createDirectory())
+        return {};
+
+    const auto copy = importedCopy (bytes, file.getFileNameWithoutExtension(), target);
+
+    if (copy != juce::File())
+        result = UserFile::CopyResult::copied;
+
+    return copy;
 }
+
+// An "Init" whose file could not be written: listed from memory while it plays.
+bool isSavedNowhere (const PresetEntry& entry) { return entry.file == juce::File() && ! entry.isFactory; }
 
 PresetEntry parsePresetFile (const juce::File& file, const juce::String& category)
 {
@@ -141,45 +147,110 @@ juce::File PresetManager::getUserPresetFolder()
 void PresetManager::refresh()
 {
     const auto previousIndex = currentIndex;
-    std::optional<PresetEntry> current;
-
-    if (juce::isPositiveAndBelow (currentIndex, presets.size()))
-        current = presets[(size_t) currentIndex];
-
     rebuildList();
     failedStep = {};
 
-    if (presets.empty())
-        return;
-
-    if (current.has_value())
+    if (! playing.known)
     {
-        if (const auto index = indexOf (*current); index >= 0)
-        {
-            currentIndex = index;
-            return;
-        }
+        if (! presets.empty())
+            currentIndex = juce::jlimit (0, (int) presets.size() - 1, previousIndex);
 
-        // An entry saved nowhere (an "Init" whose file could not be written) is what plays: it stays listed.
-        if (current->file == juce::File() && ! current->isFactory)
+        return;
+    }
+
+    // An entry saved nowhere (an "Init" whose file could not be written) is what plays: it stays listed.
+    if (isSavedNowhere (playing.entry))
+    {
+        presets.push_back (playing.entry);
+        currentIndex = (int) presets.size() - 1;
+        return;
+    }
+
+    currentIndex = indexOfPlaying();
+    playingPosition = positionOfPlaying();
+}
+
+// An entry with a file is the playing one only while the file holds what was loaded from it: a file renamed away,
+// deleted, replaced or made unreadable holds another preset, or none.
+int PresetManager::indexOfPlaying() const
+{
+    const auto& wanted = playing.entry;
+
+    for (size_t i = 0; i < presets.size(); ++i)
+    {
+        const auto& listed = presets[i];
+
+        if (wanted.file == juce::File())
         {
-            presets.push_back (std::move (*current));
-            currentIndex = (int) presets.size() - 1;
-            return;
+            if (listed.file == juce::File() && listed.isFactory == wanted.isFactory && listed.name == wanted.name
+                && listed.category == wanted.category)
+                return (int) i;
+        }
+        else if (listed.file == wanted.file)
+        {
+            return stillHoldsPlaying (listed) ? (int) i : -1;
         }
     }
 
-    currentIndex = juce::jlimit (0, (int) presets.size() - 1, previousIndex);
+    return -1;
 }
 
-int PresetManager::indexOf (const PresetEntry& entry) const
+// Entries that carry their values were read when the list was built; the others' files are read again.
+bool PresetManager::stillHoldsPlaying (const PresetEntry& listed) const
 {
-    const auto match = std::find_if (presets.begin(), presets.end(), [&entry] (const PresetEntry& listed) {
-        return entry.file != juce::File() ? listed.file == entry.file
-                                          : listed.name == entry.name && listed.category == entry.category;
-    });
+    if (! playing.entry.values.empty())
+        return listed.values == playing.entry.values;
 
-    return match != presets.end() ? (int) (match - presets.begin()) : -1;
+    return UserFile::holds (listed.file, playing.bytes);
+}
+
+// Where the playing preset's file would be listed: before the first entry of its part (factory or user) whose file
+// sorts after it, as the folder listings sort.
+int PresetManager::positionOfPlaying() const
+{
+    const auto path = playing.entry.file.getFullPathName();
+    int position = 0;
+
+    for (size_t i = 0; i < presets.size(); ++i)
+    {
+        const auto& listed = presets[i];
+
+        if (listed.isFactory != playing.entry.isFactory)
+        {
+            if (listed.isFactory)
+                position = (int) i + 1;
+
+            continue;
+        }
+
+        if (listed.file.getFullPathName().compareIgnoreCase (path) > 0)
+            return (int) i;
+
+        position = (int) i + 1;
+    }
+
+    return position;
+}
+
+bool PresetManager::playsFrom (const juce::File& file) const
+{
+    return playing.known && playing.entry.file == file && juce::isPositiveAndBelow (currentIndex, presets.size())
+        && presets[(size_t) currentIndex].file == file && stillHoldsPlaying (presets[(size_t) currentIndex]);
+}
+
+void PresetManager::makeCurrent (int index, juce::MemoryBlock bytes)
+{
+    currentIndex = index;
+    playing = { true, presets[(size_t) index], std::move (bytes) };
+    failedStep = {};
+}
+
+const PresetEntry* PresetManager::playingEntry() const
+{
+    if (juce::isPositiveAndBelow (currentIndex, presets.size()))
+        return &presets[(size_t) currentIndex];
+
+    return currentIndex == -1 && playing.known ? &playing.entry : nullptr;
 }
 
 void PresetManager::rebuildList()
@@ -281,16 +352,22 @@ int PresetManager::appendFolderPresets (const juce::File& folder)
     return (int) found.size();
 }
 
-int PresetManager::importFromFolder (const juce::File& folder)
+int PresetManager::importFromFolder (const juce::File& folder, CopyTally* failures)
 {
     int imported = 0;
 
     for (const auto& preset : folderPresets (folder))
     {
-        const auto copy = userCopyOf (preset.file);
+        auto result = UserFile::CopyResult::copied;
+        const auto copy = userCopyOf (preset.file, result);
 
         if (copy == juce::File())
+        {
+            if (failures != nullptr)
+                failures->add (result, imported);
+
             continue;
+        }
 
         const auto listed = std::any_of (presets.begin(), presets.end(), [&copy] (const PresetEntry& entry)
                                          { return entry.file == copy; });
@@ -304,9 +381,15 @@ int PresetManager::importFromFolder (const juce::File& folder)
     return imported;
 }
 
-juce::File PresetManager::importFile (const juce::File& file)
+juce::File PresetManager::importFile (const juce::File& file, UserFile::CopyResult* result)
 {
-    return userCopyOf (file);
+    auto outcome = UserFile::CopyResult::copied;
+    const auto copy = userCopyOf (file, outcome);
+
+    if (result != nullptr)
+        *result = outcome;
+
+    return copy;
 }
 
 bool PresetManager::loadPreset (int index, LoadFailure* failure)
@@ -317,12 +400,13 @@ bool PresetManager::loadPreset (int index, LoadFailure* failure)
     failedStep = {};
     const auto& entry = presets[(size_t) index];
     PresetFile::Values fromFile;
+    juce::MemoryBlock bytes;
 
     if (entry.values.empty())
     {
         // Everything is read before anything is applied, so a damaged file changes no parameter.
         auto problem = ReadProblem::Kind::none;
-        const auto root = PresetFile::read (entry.file, problem);
+        const auto root = PresetFile::read (entry.file, problem, bytes);
 
         if (root == nullptr)
         {
@@ -338,7 +422,7 @@ bool PresetManager::loadPreset (int index, LoadFailure* failure)
     for (const auto& [id, value] : entry.values.empty() ? fromFile : entry.values)
         setParam (id, value);
 
-    currentIndex = index;
+    makeCurrent (index, std::move (bytes));
     return true;
 }
 
@@ -352,7 +436,13 @@ bool PresetManager::step (int delta, LoadFailure* failure)
         return false;
 
     const auto size = (int) presets.size();
-    const auto from = failedStep.index >= 0 && failedStep.whileCurrent == currentIndex ? failedStep.index : currentIndex;
+    auto from = currentIndex;
+
+    if (failedStep.index >= 0 && failedStep.whileCurrent == currentIndex)
+        from = failedStep.index;
+    else if (currentIndex < 0)
+        from = delta > 0 ? playingPosition - 1 : playingPosition; // between the entries around its place
+
     const auto target = ((from + delta) % size + size) % size;
 
     if (loadPreset (target, failure))
@@ -366,6 +456,10 @@ bool PresetManager::loadInitPreset()
 {
     applyInitSound();
     const auto saved = savePreset ("Init", userCategory);
+
+    if (saved)
+        setCurrentToFile (userPresetFile ("Init", userCategory));
+
     refresh();
 
     if (! saved)
@@ -389,12 +483,12 @@ bool PresetManager::loadInitPreset()
 void PresetManager::makeUnsavedInitCurrent()
 {
     const auto unsaved = std::find_if (presets.begin(), presets.end(), [] (const PresetEntry& entry) {
-        return entry.file == juce::File() && ! entry.isFactory && entry.name == "Init" && entry.category == userCategory;
+        return isSavedNowhere (entry) && entry.name == "Init" && entry.category == userCategory;
     });
 
     if (unsaved != presets.end())
     {
-        currentIndex = (int) (unsaved - presets.begin());
+        makeCurrent ((int) (unsaved - presets.begin()), {});
         return;
     }
 
@@ -403,34 +497,66 @@ void PresetManager::makeUnsavedInitCurrent()
     init.category = userCategory;
     init.values = PresetFile::readValues (*PresetFile::create (apvts.processor, init.name, userCategory), false);
     presets.push_back (std::move (init));
-    currentIndex = (int) presets.size() - 1;
+    makeCurrent ((int) presets.size() - 1, {});
 }
 
 void PresetManager::setCurrentToFile (const juce::File& file)
 {
+    juce::MemoryBlock bytes;
+    UserFile::readWhole (file, PresetFile::maxDocumentBytes, bytes);
+
     for (size_t i = 0; i < presets.size(); ++i)
     {
         if (presets[i].file == file)
         {
-            currentIndex = (int) i;
-            failedStep = {};
+            makeCurrent ((int) i, std::move (bytes));
             return;
         }
     }
+
+    playing = { true, fileEntry (file, file.getParentDirectory().getFileName()), std::move (bytes) };
+    currentIndex = -1;
+    playingPosition = positionOfPlaying();
+    failedStep = {};
+}
+
+// Every parameter once, in the processor's order.
+PresetFile::Values PresetManager::initValues() const
+{
+    PresetFile::Values values;
+
+    for (const auto* parameter : apvts.processor.getParameters())
+        if (const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (parameter))
+            values.emplace_back (withId->getParameterID(), 0.0f);
+
+    // Zero everywhere would leave the amplitude envelope at sustain 0: a note would die at once.
+    const std::pair<const char*, float> settings[] = { { "master_volume", 0.5f }, { "osc1_level", 0.5f },
+                                                       { "filter_cutoff", 20000.0f }, { "env2_sustain", 1.0f },
+                                                       { "env2_decay", 1.0f } };
+
+    for (const auto& [id, value] : settings)
+        for (auto& initial : values)
+            if (initial.first == id)
+                initial.second = value;
+
+    return values;
 }
 
 void PresetManager::applyInitSound()
 {
-    for (const auto* parameter : apvts.processor.getParameters())
-        if (const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (parameter))
-            setParam (withId->getParameterID(), 0.0f);
+    for (const auto& [id, value] : initValues())
+        setParam (id, value);
+}
 
-    setParam ("master_volume", 0.5f);
-    setParam ("osc1_level", 0.5f);
-    setParam ("filter_cutoff", 20000.0f);
-    // Zero everywhere would leave the amplitude envelope at sustain 0: a note would die at once.
-    setParam ("env2_sustain", 1.0f);
-    setParam ("env2_decay", 1.0f);
+bool PresetManager::newPresetReplacesAnotherPreset() const
+{
+    const auto file = userPresetFile ("Init", userCategory);
+
+    if (! file.exists())
+        return false;
+
+    const auto document = PresetFile::create (apvts.processor, "Init", userCategory, initValues());
+    return ! UserFile::holds (file, PresetFile::bytesOf (*document));
 }
 
 juce::File PresetManager::userPresetFile (const juce::String& name, const juce::String& category)
@@ -465,10 +591,7 @@ bool PresetManager::savingReplacesAnotherPreset (const juce::String& name, const
 {
     const auto file = userPresetFile (name, category);
 
-    if (file == juce::File() || ! file.exists())
-        return false;
-
-    return ! juce::isPositiveAndBelow (currentIndex, presets.size()) || presets[(size_t) currentIndex].file != file;
+    return file != juce::File() && file.exists() && ! playsFrom (file);
 }
 
 bool PresetManager::savePresetToDisk (const juce::String& name, const juce::File& file)

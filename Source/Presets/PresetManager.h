@@ -1,6 +1,8 @@
 #pragma once
 
 #include "PresetEntry.h"
+#include "PresetFile.h"
+#include "Processor/CopyTally.h"
 #include "Processor/ReadProblem.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -19,21 +21,24 @@ public:
     // the running executable; an installed plug-in never needs this, tests and tools do.
     PresetManager (juce::AudioProcessorValueTreeState& apvts, const juce::File& factorySearchStart);
 
-    // Rebuilds the list. The entry that was current stays current: found by its file, or by its name and category
-    // when it has none; an entry not saved anywhere stays listed while it is current. When the entry has gone the
-    // index keeps its number, clamped into the new list.
+    // Rebuilds the list. The current entry is then the entry of the file the sound that plays was loaded from (or
+    // saved to) while that file still holds the bytes it held then; an embedded factory entry is found by its name
+    // and category, and an entry saved nowhere (an "Init" whose file could not be written) stays listed while it
+    // plays. Otherwise there is no current entry: currentIndex is -1 and playingEntry() still names the sound.
+    // Before anything has been loaded the index keeps its number, clamped into the new list.
     void refresh();
     static juce::File getUserPresetFolder();
 
     // Copies every readable preset of the folder into the user category "USER" and lists the copies. A file
     // with the same bytes already there is the copy; a different one of the same name is kept, and the new
-    // copy takes the next free "Name_2", "Name_3" ... name. Returns how many of the folder's presets are listed.
-    // The current entry stays current.
-    int importFromFolder (const juce::File& folder);
+    // copy takes the next free "Name_2", "Name_3" ... name. Returns how many of the folder's presets are listed;
+    // `failures` (when given) counts the ones that could not be read or copied. The current entry stays current.
+    int importFromFolder (const juce::File& folder, CopyTally* failures = nullptr);
 
     // Copies one readable preset file into "USER" as importFromFolder copies each of its presets, without listing
-    // it. The file in USER that holds it (one with the same bytes already there counts); an empty file on failure.
-    juce::File importFile (const juce::File& file);
+    // it. The file in USER that holds it (one with the same bytes already there counts); an empty file on failure,
+    // and `result` (when given) says whether the file could not be read (a damaged preset included) or copied.
+    juce::File importFile (const juce::File& file, UserFile::CopyResult* result = nullptr);
 
     // Which entry could not be loaded, and why.
     struct LoadFailure
@@ -48,7 +53,8 @@ public:
     bool loadPreset (int index, LoadFailure* failure = nullptr);
 
     // Load the next or previous entry, wrapping around the list. A step goes on from the entry the last step failed
-    // to load, while nothing else has been loaded since, so that a damaged preset does not block the way.
+    // to load, while nothing else has been loaded since, so that a damaged preset does not block the way. With no
+    // current entry it goes from where the playing preset's file would be listed.
     bool nextPreset (LoadFailure* failure = nullptr);
     bool previousPreset (LoadFailure* failure = nullptr);
 
@@ -57,7 +63,12 @@ public:
     bool loadInitPreset();
 
     // Makes the entry of this file current without applying it: the file was just written from the sound that plays.
+    // A file not listed yet becomes the current entry at the next rebuild.
     void setCurrentToFile (const juce::File& file);
+
+    // The entry that names the sound that plays: the current entry, or with none (currentIndex -1) the entry the
+    // sound was loaded from, as it was then. Null when nothing names it (nothing loaded yet and no entry current).
+    const PresetEntry* playingEntry() const;
 
     bool savePreset (const juce::String& name, const juce::String& category);
     bool savePresetToDisk (const juce::String& name, const juce::File& file);
@@ -67,15 +78,25 @@ public:
 
     // True when savePreset would overwrite a file that is not the current entry's: the user is asked first. Names
     // that differ only in spaces and "_" share a file, and two files may list under one name.
+    // A file that no longer holds what was loaded from it is another preset now.
     bool savingReplacesAnotherPreset (const juce::String& name, const juce::String& category) const;
 
+    // True when "+ New Preset" would replace a USER "Init" file that holds anything but what it writes itself.
+    bool newPresetReplacesAnotherPreset() const;
+
     std::vector<PresetEntry> presets;
+    // The entry that holds the sound that plays; -1 when none does.
     int currentIndex = 0;
 
 private:
     void rebuildList();
-    int indexOf (const PresetEntry& entry) const;
+    void makeCurrent (int index, juce::MemoryBlock bytes);
+    int indexOfPlaying() const;
+    bool stillHoldsPlaying (const PresetEntry& listed) const;
+    int positionOfPlaying() const;
+    bool playsFrom (const juce::File& file) const;
     bool step (int delta, LoadFailure* failure);
+    PresetFile::Values initValues() const;
     void applyInitSound();
     void makeUnsavedInitCurrent();
     void loadFactoryPresets();
@@ -87,6 +108,17 @@ private:
 
     juce::AudioProcessorValueTreeState& apvts;
     juce::File factorySearchStart;
+
+    // What plays, as it was loaded, saved or made: the entry, and the bytes of its file when it was read from one.
+    struct Playing
+    {
+        bool known = false;
+        PresetEntry entry;
+        juce::MemoryBlock bytes;
+    };
+    Playing playing;
+    // With no current entry: the index the playing preset's entry would take in the list.
+    int playingPosition = 0;
 
     // The entry the last step failed to load, and the entry that was current then.
     struct FailedStep

@@ -18,6 +18,9 @@ constexpr juce::uint32 binaryXmlMagic = 0x21324356; // what copyXmlToBinary writ
 // Our own states hold one element per parameter and two more. Building and destroying the tree recurse once
 // per level, so this also bounds the stack the deepest document can take.
 constexpr int maxElementStarts = 256;
+// Our own states hold about 6 KB of text, 10 KB with every controller mapped. Far larger text is refused before it
+// is read: the reader's time grows with the markup in it, and a host should not freeze on a damaged project.
+constexpr int maxTextBytes = 1 << 20;
 
 juce::String controllerAttribute (int controller) { return "cc" + juce::String (controller); }
 } // namespace
@@ -33,7 +36,7 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes)
 
     const auto declaredLength = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
     const int textLength = juce::jmin (sizeInBytes - headerBytes, declaredLength);
-    if (textLength <= 0)
+    if (textLength <= 0 || textLength > maxTextBytes)
         return nullptr;
 
     return SafeXmlReader::parse (bytes + headerBytes, static_cast<size_t> (textLength), maxElementStarts);

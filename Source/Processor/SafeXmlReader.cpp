@@ -1,5 +1,7 @@
 #include "SafeXmlReader.h"
 
+#include "StrictUtf8.h"
+
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -7,6 +9,8 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -16,11 +20,20 @@ namespace
 constexpr unsigned int parseOptions = pugi::parse_cdata | pugi::parse_pi | pugi::parse_declaration
                                     | pugi::parse_ws_pcdata | pugi::parse_fragment;
 
-bool containsIgnoringCase (std::string_view text, std::string_view word)
+// Whether any "<!" in the text goes on with the word, in any case. Only the few places that start markup are
+// compared, so a long text costs one pass.
+bool hasDeclaration (std::string_view text, std::string_view word)
 {
-    const auto lower = [] (char c) { return juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) c); };
-    const auto sameLetter = [&lower] (char a, char b) { return lower (a) == lower (b); };
-    return std::search (text.begin(), text.end(), word.begin(), word.end(), sameLetter) != text.end();
+    const auto sameLetter = [] (char a, char b) { return (a >= 'a' && a <= 'z' ? (char) (a - 'a' + 'A') : a) == b; };
+
+    for (auto at = text.find ("<!"); at != std::string_view::npos; at = text.find ("<!", at + 2))
+    {
+        const auto rest = text.substr (at + 2, word.size());
+        if (rest.size() == word.size() && std::equal (rest.begin(), rest.end(), word.begin(), sameLetter))
+            return true;
+    }
+
+    return false;
 }
 
 // Letters and digits of any script (every byte of a multi-byte character), '_', ':', '-' and '.'.
@@ -97,14 +110,11 @@ size_t decodeReference (std::string_view text, std::string& out)
     return end + 1;
 }
 
-// Text or an attribute value as written, with its references read. Element text also has each CR LF and lone
-// CR read as LF, as the framework's parser does (its writer leaves line breaks in text as they are, but writes
-// those in attribute values as references).
-bool decodeText (std::string_view text, bool isElementText, juce::String& result)
+// Text or an attribute value as written, with its references read, appended to `out`. Element text also has
+// each CR LF and lone CR read as LF, as the framework's parser does (its writer leaves line breaks in text as
+// they are, but writes those in attribute values as references).
+bool decodeText (std::string_view text, bool isElementText, std::string& out)
 {
-    std::string out;
-    out.reserve (text.size());
-
     for (size_t i = 0; i < text.size();)
     {
         if (text[i] == '&')
@@ -125,9 +135,10 @@ bool decodeText (std::string_view text, bool isElementText, juce::String& result
         }
     }
 
-    result = juce::String::fromUTF8 (out.data(), (int) out.size());
     return true;
 }
+
+juce::String toString (const std::string& text) { return juce::String::fromUTF8 (text.data(), (int) text.size()); }
 
 struct Budget
 {
@@ -138,14 +149,25 @@ struct Budget
 std::unique_ptr<juce::XmlElement> buildElement (const pugi::xml_node& source, Budget& budget);
 
 // The children of an element. Text split only by comments is one text element, and text that is only
-// whitespace is left out; CDATA is a text element of its own, as it stands.
+// whitespace is left out; CDATA is a text element of its own, as it stands. The pieces of text are joined before
+// one string is made of them, and the children are put in at the front, last first: appending walks the list.
 bool buildChildren (const pugi::xml_node& source, juce::XmlElement& target, Budget& budget)
 {
-    juce::String text;
+    std::vector<std::unique_ptr<juce::XmlElement>> children;
+    std::string text;
+
+    // Room for all the element's text at once (reading references only shortens it): growing a long text piece by
+    // piece would copy it again and again.
+    size_t textBytes = 0;
+    for (const auto& child : source.children())
+        textBytes += child.type() == pugi::node_pcdata ? std::strlen (child.value()) : 0;
+    text.reserve (textBytes);
     const auto endText = [&]
     {
-        if (text.containsNonWhitespaceChars())
-            target.addChildElement (juce::XmlElement::createTextElement (text));
+        if (text.empty())
+            return;
+        if (const auto joined = toString (text); joined.containsNonWhitespaceChars())
+            children.emplace_back (juce::XmlElement::createTextElement (joined));
         text.clear();
     };
 
@@ -153,24 +175,55 @@ bool buildChildren (const pugi::xml_node& source, juce::XmlElement& target, Budg
     {
         if (child.type() == pugi::node_pcdata)
         {
-            juce::String decoded;
-            if (! decodeText (child.value(), true, decoded))
+            if (! decodeText (child.value(), true, text))
                 return false;
-            text += decoded;
             continue;
         }
 
         endText();
 
         if (child.type() == pugi::node_cdata)
-            target.addChildElement (juce::XmlElement::createTextElement (juce::String::fromUTF8 (child.value())));
+            children.emplace_back (juce::XmlElement::createTextElement (juce::String::fromUTF8 (child.value())));
         else if (auto element = child.type() == pugi::node_element ? buildElement (child, budget) : nullptr)
-            target.addChildElement (element.release());
+            children.push_back (std::move (element));
         else
             return false; // an element refused, or a processing instruction inside the document (refused as ever)
     }
 
     endText();
+
+    for (auto next = children.rbegin(); next != children.rend(); ++next)
+        target.prependChildElement (next->release());
+
+    return true;
+}
+
+// The attributes of an element, a repeated one by its first value (the framework's parser keeps a repeated
+// attribute, and its readers take the first). Repeats are found by name in a set: looking each name up among
+// those before it would take time in the square of their number.
+bool buildAttributes (const pugi::xml_node& source, juce::XmlElement& target, Budget& budget)
+{
+    std::unordered_set<std::string_view> names;
+    int left = SafeXmlReader::maxAttributesPerElement;
+    std::string value;
+
+    for (const auto& attribute : source.attributes())
+    {
+        const std::string_view name (attribute.name());
+
+        if (--left < 0 || --budget.attributesLeft < 0)
+            return false;
+
+        value.clear();
+        const auto nameText = juce::String::fromUTF8 (name.data(), (int) name.size());
+
+        if (! juce::XmlElement::isValidXmlName (nameText) || ! decodeText (attribute.value(), false, value))
+            return false;
+
+        if (names.insert (name).second)
+            target.setAttribute (juce::Identifier (nameText), toString (value));
+    }
+
     return true;
 }
 
@@ -183,21 +236,7 @@ std::unique_ptr<juce::XmlElement> buildElement (const pugi::xml_node& source, Bu
 
     auto element = std::make_unique<juce::XmlElement> (tagName);
 
-    for (const auto& attribute : source.attributes())
-    {
-        const auto name = juce::String::fromUTF8 (attribute.name());
-        juce::String value;
-
-        if (--budget.attributesLeft < 0 || ! juce::XmlElement::isValidXmlName (name)
-            || ! decodeText (attribute.value(), false, value))
-            return {};
-
-        // The framework's parser keeps a repeated attribute, and its readers take the first.
-        if (! element->hasAttribute (name))
-            element->setAttribute (juce::Identifier (name), value);
-    }
-
-    if (! buildChildren (source, *element, budget))
+    if (! buildAttributes (source, *element, budget) || ! buildChildren (source, *element, budget))
         return {};
 
     return element;
@@ -223,7 +262,7 @@ std::unique_ptr<juce::XmlElement> buildDocument (const pugi::xml_document& docum
         }
         else if (type == pugi::node_pcdata)
         {
-            juce::String text;
+            std::string text;
             if (! decodeText (node.value(), true, text)
                 || (root == nullptr && juce::String::fromUTF8 (node.value()).containsNonWhitespaceChars()))
                 return {};
@@ -257,23 +296,28 @@ std::unique_ptr<juce::XmlElement> SafeXmlReader::parse (const void* data, size_t
         numBytes -= 3;
     }
 
-    if (numBytes == 0 || std::memchr (bytes, 0, numBytes) != nullptr)
+    // Strict UTF-8 first: every name, value and text handed on is a piece of this text between ASCII markup, or
+    // a character a reference names, so none can hold a sequence the framework's strings mishandle.
+    if (numBytes == 0 || std::memchr (bytes, 0, numBytes) != nullptr || ! StrictUtf8::isValid (bytes, numBytes))
         return {};
 
-    // The UTF-8 check may look past a truncated sequence: give it a terminator to find.
-    juce::MemoryBlock text (bytes, numBytes);
-    text.append ("\0\0\0\0", 4);
-    const auto* utf8 = static_cast<const char*> (text.getData());
+    // pugixml makes a node of every piece of markup and of the text between, and a record of every attribute, all
+    // before any limit here is checked: markup-dense text (text split by thousands of comments) would cost far more
+    // than the framework's parser takes on text of its size. Every node starts at a '<' and every attribute has an
+    // '=', so counting those bounds the work before it starts. An element has a start and an end tag; the rest of
+    // the markup allowance is for the declaration, comments and instructions.
+    const std::string_view view (bytes, numBytes);
+    if (std::count (view.begin(), view.end(), '<') > 2 * (juce::int64) maxElementStarts + maxOtherMarkup
+        || std::count (view.begin(), view.end(), '=') > (juce::int64) maxAttributes + maxOtherMarkup)
+        return {};
 
     // No preset or state holds a DTD; pugixml would skip one and leave its entities as names, so it is refused.
-    const std::string_view view (utf8, numBytes);
-    if (! juce::CharPointer_UTF8::isValidString (utf8, (int) numBytes) || containsIgnoringCase (view, "<!DOCTYPE")
-        || containsIgnoringCase (view, "<!ENTITY"))
+    if (hasDeclaration (view, "DOCTYPE") || hasDeclaration (view, "ENTITY"))
         return {};
 
-    // pugixml reads its own copy: read in place, a buffer's last character can be lost.
+    // load_buffer reads its own copy of the text.
     pugi::xml_document document;
-    if (! document.load_buffer (utf8, numBytes, parseOptions, pugi::encoding_utf8))
+    if (! document.load_buffer (bytes, numBytes, parseOptions, pugi::encoding_utf8))
         return {};
 
     Budget budget { maxElementStarts };

@@ -12,14 +12,20 @@ class SafeXmlReader
 {
 public:
     // The document element of UTF-8 text (a leading byte-order mark allowed), or null when the text is empty,
-    // holds a zero byte or invalid UTF-8, is not well-formed, carries a DOCTYPE or ENTITY declaration, has a
-    // processing instruction after the first element's start, has text or CDATA before the document element,
-    // names an element or attribute with characters the framework does not take, holds a '&' that does not
-    // start a reference closed by ';' (or one to code point 0, a surrogate or past U+10FFFF), or has more than
-    // maxElementStarts elements or maxAttributes attributes in all. The element count also bounds the depth of
-    // the tree, whose destructor recurses once per level.
+    // holds a zero byte or anything but strict UTF-8 (see StrictUtf8), is not well-formed, carries a DOCTYPE or
+    // ENTITY declaration, has a processing instruction after the first element's start, has text or CDATA before
+    // the document element, names an element or attribute with characters the framework does not take, holds a
+    // '&' that does not start a reference closed by ';' (or one to code point 0, a surrogate or past U+10FFFF), or
+    // has more than maxElementStarts elements, maxAttributes attributes in all or maxAttributesPerElement on one
+    // element. Before anything is parsed, text with more '<' than two per element allowed plus maxOtherMarkup, or
+    // more '=' than maxAttributes plus maxOtherMarkup, is refused. The element count also bounds the depth of the
+    // tree, whose destructor recurses once per level.
     static std::unique_ptr<juce::XmlElement> parse (const void* data, size_t numBytes, int maxElementStarts);
 
-    // Building the tree costs time in the square of one element's attributes (the framework looks each one up).
     static constexpr int maxAttributes = 8192;
+    // Comments, instructions, CDATA and the declaration, or '=' in values and text (none of the writer's need any).
+    static constexpr int maxOtherMarkup = 64;
+    // The framework's XmlElement can only add an attribute after walking past every one it holds, so one element's
+    // attributes cost time in their square. A preset holds about 160 on its root, a state at most 128 on one element.
+    static constexpr int maxAttributesPerElement = 1024;
 };

@@ -1,10 +1,14 @@
 #include "UserFile.h"
 
+#include "StrictUtf8.h"
+
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #if ! JUCE_WINDOWS
  #include <cerrno>
+ #include <cstdio>
  #include <fcntl.h>
  #include <sys/stat.h>
  #include <unistd.h>
@@ -84,6 +88,13 @@ bool readInto (const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes
 #endif
 }
 
+// A path the framework's file browser made from a name that is not strict UTF-8 holds that name's raw bytes: such
+// a file is not read, so that nothing named from it (an imported copy) is written under that name.
+bool hasStrictUtf8Path (const juce::File& file)
+{
+    return StrictUtf8::isValid (std::string_view (file.getFullPathName().toRawUTF8()));
+}
+
 // A new, empty file in the folder that no other writer uses, or an empty file when none can be made.
 juce::File createTemporaryIn (const juce::File& folder)
 {
@@ -116,6 +127,22 @@ juce::File createTemporaryIn (const juce::File& folder)
     }
 
     return {};
+}
+
+// Renames within one folder, and never anything else. The framework's move falls back to deleting the target and
+// copying when the rename fails, which would delete an empty folder standing where the file goes.
+// A link to a folder counts as the folder.
+bool renameOver (const juce::File& temporary, const juce::File& target)
+{
+    if (target.isDirectory())
+        return false;
+
+#if JUCE_WINDOWS
+    return temporary.replaceFileIn (target);
+#else
+    // Onto a folder made meanwhile this fails (EISDIR); onto a file it replaces it in one step.
+    return ::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+#endif
 }
 
 // A short write or a full volume may not show in the stream's status, so the size on disk is checked as well.
@@ -153,7 +180,7 @@ bool UserFile::readWhole (const juce::File& file, size_t maxBytes, juce::MemoryB
 {
     bytes.reset();
 
-    if (file == juce::File() || ! readInto (file, maxBytes, bytes))
+    if (file == juce::File() || ! hasStrictUtf8Path (file) || ! readInto (file, maxBytes, bytes))
     {
         bytes.reset();
         return false;
@@ -178,7 +205,7 @@ bool UserFile::writeWhole (const juce::File& target, const void* data, size_t nu
     if (temporary == juce::File())
         return false;
 
-    if (writeAll (temporary, data, numBytes) && temporary.replaceFileIn (target))
+    if (writeAll (temporary, data, numBytes) && renameOver (temporary, target))
         return true;
 
     temporary.deleteFile();

@@ -12,17 +12,18 @@ public:
     // folder, dangling link or missing path.
     static bool isRegularFile (const juce::File& file);
 
-    // The whole file into `bytes`; false, with `bytes` emptied, when it is not a regular file, is larger than
-    // maxBytes (also when it grows past that while being read) or cannot be opened. What is read is checked
-    // after opening, so a file swapped for a pipe after a listing is refused too, without waiting.
+    // The whole file into `bytes`; false, with `bytes` emptied, when its path is not strict UTF-8 (see StrictUtf8),
+    // it is not a regular file, is larger than maxBytes (also when it grows past that while being read) or cannot
+    // be opened. What is read is checked after opening, so a file swapped for a pipe after a listing is refused
+    // too, without waiting.
     static bool readWhole (const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes);
 
     // True when `file` is a regular file holding exactly these bytes.
     static bool holds (const juce::File& file, const juce::MemoryBlock& bytes);
 
     // Writes the bytes to a new temporary file in the target's folder, checks that all of them reached it, and
-    // only then renames it over `target`. False when anything fails; the target is then as it was and the
-    // temporary file is gone.
+    // only then renames it over `target`. False when anything fails, a folder standing at `target` (empty or not)
+    // included; the target is then as it was and the temporary file is gone.
     static bool writeWhole (const juce::File& target, const void* data, size_t numBytes);
 
     enum class CopyResult

@@ -2,6 +2,7 @@
 
 #include "EditorDialogs.h"
 #include "PresetLoadProblem.h"
+#include "PresetOverwriteQuestion.h"
 #include "PresetSaveProblem.h"
 #include "PluginProcessor.h"
 
@@ -75,13 +76,7 @@ PresetBrowser::PresetBrowser (OstrelWaveAudioProcessor& processor) : processorRe
         addAndMakeVisible (button);
     }
 
-    newPresetButton.onClick = [this] {
-        const auto saved = processorRef.presetManager.loadInitPreset();
-        refresh();
-        closeBrowser();
-        if (! saved)
-            PresetSaveProblem::show (PresetSaveProblem::forUserFile (PresetManager::userPresetFile ("Init", userCategory)));
-    };
+    newPresetButton.onClick = [this] { askBeforeNewPreset(); };
     exportButton.onClick = [this] { exportUserPresets(); };
 
     refresh();
@@ -92,6 +87,33 @@ PresetBrowser::~PresetBrowser()
     for (auto* button : { &newPresetButton, &exportButton })
         button->removeKeyListener (this);
     removeKeyListener (this);
+}
+
+// A USER "Init" that holds only what "+ New Preset" writes is replaced silently; the user's own sound saved under
+// that name is replaced only when the user says so.
+void PresetBrowser::askBeforeNewPreset()
+{
+    if (! processorRef.presetManager.newPresetReplacesAnotherPreset())
+    {
+        newPreset();
+        return;
+    }
+
+    juce::Component::SafePointer<PresetBrowser> safeThis (this);
+    EditorDialogs::ask (PresetOverwriteQuestion::forFile (PresetManager::userPresetFile ("Init", userCategory)),
+                        [safeThis] (bool overwrite) {
+                            if (safeThis != nullptr && overwrite)
+                                safeThis->newPreset();
+                        });
+}
+
+void PresetBrowser::newPreset()
+{
+    const auto saved = processorRef.presetManager.loadInitPreset();
+    refresh();
+    closeBrowser();
+    if (! saved)
+        PresetSaveProblem::show (PresetSaveProblem::forUserFile (PresetManager::userPresetFile ("Init", userCategory)));
 }
 
 void PresetBrowser::refresh()

@@ -48,6 +48,8 @@ public:
 
 private:
     bool handleKey (const juce::KeyPress&);
+    void askBeforeNewPreset();
+    void newPreset();
     void buildPatches();
     void selectCategory (int row);
     void loadPatch (int row);

@@ -7,16 +7,6 @@ namespace
 {
 const char* const userCategory = "USER";
 
-void tally (UserFile::CopyResult copy, int& done, PresetExport::Result& result)
-{
-    switch (copy)
-    {
-        case UserFile::CopyResult::copied: ++done; break;
-        case UserFile::CopyResult::unreadable: ++result.unreadable; break;
-        case UserFile::CopyResult::unwritable: ++result.failed; break;
-    }
-}
-
 UserFile::CopyResult copyPreset (const PresetExport::Copy& copy)
 {
     return UserFile::copyWhole (copy.source, copy.target, PresetFile::maxDocumentBytes);
@@ -53,13 +43,13 @@ PresetExport::Result PresetExport::run (const Plan& plan, bool replaceDiffering)
     result.upToDate = plan.upToDate;
 
     for (const auto& copy : plan.fresh)
-        tally (copyPreset (copy), result.copied, result);
+        result.failures.add (copyPreset (copy), result.copied);
 
     if (! replaceDiffering)
         result.skipped = (int) plan.differing.size();
     else
         for (const auto& copy : plan.differing)
-            tally (copyPreset (copy), result.replaced, result);
+            result.failures.add (copyPreset (copy), result.replaced);
 
     return result;
 }
@@ -68,25 +58,23 @@ juce::String PresetExport::describe (const Result& result)
 {
     const auto text = "Exported " + juce::String (result.copied + result.replaced) + " user presets.";
 
-    if (result.replaced == 0 && result.skipped == 0 && result.upToDate == 0 && result.unreadable == 0
-        && result.failed == 0)
+    if (result.replaced == 0 && result.skipped == 0 && result.upToDate == 0 && ! result.failures.anyFailed())
         return text;
 
     juce::StringArray parts;
     const std::pair<int, const char*> counts[] = { { result.copied, " copied" },
                                                    { result.replaced, " replaced" },
                                                    { result.skipped, " skipped (left as they were)" },
-                                                   { result.upToDate, " already up to date" },
-                                                   { result.unreadable, " could not be read" },
-                                                   { result.failed, " could not be written" } };
+                                                   { result.upToDate, " already up to date" } };
     for (const auto& [count, what] : counts)
         if (count > 0)
             parts.add (juce::String (count) + what);
+    result.failures.addFailureParts (parts);
 
     return text + "\n" + parts.joinIntoString (", ") + ".";
 }
 
 bool PresetExport::wroteNothing (const Result& result)
 {
-    return result.copied + result.replaced == 0 && result.unreadable + result.failed > 0;
+    return result.failures.nothingDone (result.copied + result.replaced);
 }

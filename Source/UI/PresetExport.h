@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Presets/PresetEntry.h"
+#include "Processor/CopyTally.h"
 
 #include <juce_core/juce_core.h>
 
@@ -31,8 +32,7 @@ public:
         int replaced = 0;
         int skipped = 0;
         int upToDate = 0;
-        int unreadable = 0; // a source that could not be read
-        int failed = 0;     // a target that could not be written
+        CopyTally failures;
     };
 
     // What exporting these entries into the folder would do; only "USER" entries whose file is a regular file.

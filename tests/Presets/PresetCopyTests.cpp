@@ -77,7 +77,7 @@ TEST_F (PresetCopyTest, AnExportCountsSourcesThatCannotBeReadApart)
 
     ASSERT_TRUE (a.deleteFile());
     const auto none = PresetExport::run (PresetExport::plan (manager->presets, root.getChildFile ("other")), true);
-    EXPECT_EQ (none.copied + none.unreadable, 0) << "missing files are not planned";
+    EXPECT_EQ (none.copied + none.failures.unreadable, 0) << "missing files are not planned";
     EXPECT_FALSE (PresetExport::wroteNothing (none)) << "nothing to export is no failure";
     ASSERT_TRUE (root.getChildFile ("other").createDirectory());
     const auto unread = PresetExport::run (plan, false);

@@ -1,16 +1,15 @@
 #include "PresetTestFolders.h"
 #include "Presets/PresetFile.h"
+#include "common/BadUtf8.h"
 
 #include <cstring>
+#include <string>
+
+using namespace std::string_literals;
 
 namespace
 {
 using PresetFileTest = PresetTestFolders;
-
-std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
-{
-    return PresetFile::parse (text.toRawUTF8(), text.getNumBytesAsUTF8());
-}
 } // namespace
 
 TEST_F (PresetFileTest, SaveWritesReservedAttributesThenEveryParameterInLayoutOrder)
@@ -146,18 +145,31 @@ TEST_F (PresetFileTest, DamagedFilesFailAndChangeNothing)
         { "tag, comment and entity", "<r><a b\" <c d=\" > <!-- \" > &<b x=\"&#x41; --> </c></a></r>" },
     };
 
+    // Bytes that are not strict UTF-8 (no juce::String can hold them): the fuzzer's find, and each bad form in a
+    // value and in text.
+    std::vector<std::pair<std::string, std::string>> byteCases { { "overlong forms in a tag name", overlongTagNameDocument() } };
+    for (const auto& form : badUtf8Forms())
+    {
+        byteCases.push_back ({ form.what + " in a value"s, "<Parameters _name=\"A" + form.bytes + "\" osc1_level=\"0.1\"/>" });
+        byteCases.push_back ({ form.what + " in text"s, "<Parameters osc1_level=\"0.1\">" + form.bytes + "</Parameters>" });
+    }
+    for (const auto& [what, text] : cases)
+        byteCases.push_back ({ what, text.toStdString() });
+
     setReal ("osc1_level", 0.65f);
     const auto before = normalisedValues();
 
-    for (const auto& [what, text] : cases)
+    for (const auto& [what, bytes] : byteCases)
     {
-        const auto file = writeFile (userFolder().getChildFile ("USER/Damaged.rqpreset"), text);
+        const auto file = userFolder().getChildFile ("USER/Damaged.rqpreset");
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (juce::FileOutputStream (file).write (bytes.data(), bytes.size()));
         auto manager = makeManager();
         ASSERT_EQ (manager->presets.size(), 110u) << what;
         EXPECT_FALSE (manager->loadPreset (109)) << what;
         EXPECT_EQ (manager->currentIndex, 0) << what << ": the entry that plays stays current";
         EXPECT_EQ (normalisedValues(), before) << what;
-        EXPECT_EQ (parseText (text), nullptr) << what;
+        EXPECT_EQ (PresetFile::parse (bytes.data(), bytes.size()), nullptr) << what;
         file.deleteFile();
     }
 }

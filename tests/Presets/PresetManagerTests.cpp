@@ -1,4 +1,6 @@
 #include "PresetTestFolders.h"
+
+#include "common/FileSizeLimit.h"
 #include "Presets/PresetFile.h"
 
 #include <functional>
@@ -105,7 +107,8 @@ TEST_F (PresetManagerTest, UserFolderListsOneLevelOfCategoryFoldersSortedIgnorin
 }
 
 // Entries added before the current one move it; the rebuilt list still has the same entry current: a file's by its
-// file, an embedded one's by name and category. Only when the entry has gone does the index keep its number.
+// file, an embedded one's by name and category. When the entry's file has gone there is no current entry, and the
+// sound keeps the name it was loaded under.
 TEST_F (PresetManagerTest, RefreshKeepsTheSameEntryCurrent)
 {
     const auto kit = root.getChildFile ("kit");
@@ -137,12 +140,47 @@ TEST_F (PresetManagerTest, RefreshKeepsTheSameEntryCurrent)
     EXPECT_EQ (current (*embedded), name);
     EXPECT_EQ (embedded->currentIndex, 40);
 
-    // The current entry's file has gone: the index keeps its number, clamped into the list.
     ASSERT_TRUE (fromFolder->loadPreset (3));
     ASSERT_TRUE (userFolder().getChildFile ("USER/Zed.rqpreset").deleteFile());
     fromFolder->refresh();
     EXPECT_EQ (fromFolder->presets.size(), 3u);
-    EXPECT_EQ (fromFolder->currentIndex, 2);
+    EXPECT_EQ (fromFolder->currentIndex, -1);
+    ASSERT_NE (fromFolder->playingEntry(), nullptr);
+    EXPECT_EQ (fromFolder->playingEntry()->category + "/" + fromFolder->playingEntry()->name, "USER/Zed");
+
+    // A factory file that now holds another sound is no longer the playing entry either.
+    ASSERT_TRUE (fromFolder->loadPreset (1));
+    writeFile (factory.getChildFile ("KIT/M.rqpreset"), presetText ("osc1_level=\"0.3\""));
+    fromFolder->refresh();
+    EXPECT_EQ (fromFolder->currentIndex, -1);
+
+    // Nothing loaded yet: the index keeps its number, clamped into the list.
+    auto untouched = makeManager();
+    untouched->currentIndex = 150;
+    untouched->refresh();
+    EXPECT_EQ (untouched->currentIndex, (int) untouched->presets.size() - 1);
+}
+
+// A file that no longer holds what was loaded from it is another preset, before any rebuild too: saving over it asks.
+TEST_F (PresetManagerTest, SavingOverTheLoadedFileAsksOnceItHoldsSomethingElse)
+{
+    const auto alpha = writeFile (userFolder().getChildFile ("USER/Alpha.rqpreset"), presetText ("filter_cutoff=\"500\""));
+    const auto bravo = writeFile (userFolder().getChildFile ("USER/Bravo.rqpreset"), presetText ("filter_cutoff=\"1500\""));
+    auto manager = makeManager();
+    ASSERT_TRUE (manager->loadPreset (109));
+    ASSERT_EQ (manager->presets[109].file, alpha);
+    EXPECT_FALSE (manager->savingReplacesAnotherPreset ("Alpha", "USER"));
+
+    ASSERT_TRUE (bravo.moveFileTo (alpha));
+    EXPECT_TRUE (manager->savingReplacesAnotherPreset ("Alpha", "USER"));
+    manager->refresh();
+    EXPECT_EQ (manager->currentIndex, -1);
+    EXPECT_TRUE (manager->savingReplacesAnotherPreset ("Alpha", "USER"));
+
+    ASSERT_TRUE (manager->savePreset ("Alpha", "USER"));
+    manager->setCurrentToFile (alpha);
+    EXPECT_EQ (manager->currentIndex, 109);
+    EXPECT_FALSE (manager->savingReplacesAnotherPreset ("Alpha", "USER")) << "saved from the sound that plays";
 }
 
 TEST_F (PresetManagerTest, LoadingOutsideTheListOrAMissingFileFails)
@@ -386,6 +424,46 @@ TEST_F (PresetManagerTest, InitThatCannotBeSavedIsListedWhileItPlays)
     manager->refresh();
     EXPECT_EQ (manager->presets.size(), 109u);
     EXPECT_EQ (manager->currentIndex, 7);
+}
+
+// "Init" that cannot be written plays from memory, also beside an older USER "Init" file: a rebuild keeps the entry
+// from memory current, not the file, and a save under "Init" asks.
+TEST_F (PresetManagerTest, UnsavedInitStaysCurrentBesideAnOlderInitFile)
+{
+    const auto older = writeFile (userFolder().getChildFile ("USER/Init.rqpreset"), presetText ("filter_cutoff=\"900\""));
+    auto manager = makeManager();
+    {
+        const FileSizeLimit full (0);
+        ASSERT_TRUE (full.isActive());
+        EXPECT_FALSE (manager->loadInitPreset());
+    }
+
+    for (int rebuilt = 0; rebuilt < 2; ++rebuilt)
+    {
+        ASSERT_TRUE (juce::isPositiveAndBelow (manager->currentIndex, manager->presets.size())) << rebuilt;
+        const auto& current = manager->presets[(size_t) manager->currentIndex];
+        EXPECT_EQ (current.name, "Init");
+        EXPECT_EQ (current.file, juce::File()) << "the entry from memory, not the older file";
+        EXPECT_TRUE (manager->savingReplacesAnotherPreset ("Init", "USER"));
+        manager->refresh();
+    }
+    EXPECT_EQ (manager->presets.size(), 111u) << "the older file and the entry from memory";
+    EXPECT_TRUE (older.loadFileAsString().contains ("900"));
+}
+
+// "+ New Preset" replaces without asking only an "Init" file that holds exactly what it writes itself.
+TEST_F (PresetManagerTest, NewPresetReplacesOnlyAnInitFileItWroteItself)
+{
+    auto manager = makeManager();
+    EXPECT_FALSE (manager->newPresetReplacesAnotherPreset()) << "no Init file";
+    ASSERT_TRUE (manager->loadPreset (30));
+    ASSERT_TRUE (manager->loadInitPreset());
+    EXPECT_FALSE (manager->newPresetReplacesAnotherPreset()) << "the file + New Preset wrote";
+
+    ASSERT_TRUE (manager->loadPreset (30));
+    EXPECT_FALSE (manager->newPresetReplacesAnotherPreset()) << "whatever plays";
+    ASSERT_TRUE (manager->savePreset ("Init", "USER"));
+    EXPECT_TRUE (manager->newPresetReplacesAnotherPreset()) << "the user's own sound saved as Init";
 }
 
 // The dialog asks before a save that would replace a file other than the loaded entry's; savePreset itself replaces.

@@ -1,11 +1,13 @@
 // The saved plug-in state: its form, what a restore changes, and what it refuses.
 #include "PluginProcessor.h"
+#include "common/BadUtf8.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace std::string_literals;
 
@@ -217,7 +219,8 @@ TEST (PluginState, DamagedOrForeignBlocksChangeNothing)
     // The parser skips the comment inside the first tag and then reads every <a> as one more level.
     const auto hidden = "<Parameters <!-- > --> a=\"<!--\">" + juce::String::repeatedString ("<a>", 100000) + "<b c=\"-->\"/></Parameters>";
 
-    const std::pair<const char*, juce::MemoryBlock> cases[] {
+    std::vector<std::pair<std::string, juce::MemoryBlock>> cases {
+        { "overlong forms in a tag name", rawText (overlongTagNameDocument()) },
         { "empty", {} },
         { "random bytes", randomBytes },
         { "truncated", truncated },
@@ -230,6 +233,8 @@ TEST (PluginState, DamagedOrForeignBlocksChangeNothing)
         { "nesting hidden in a comment inside a tag", rawText (hidden.toRawUTF8()) },
         { "instruction after text", rawText ("<Parameters>a<?x?>b</Parameters>") },
         { "negative length", rawText ("<Parameters/>", -5) },
+        { "text larger than any state written", rawText ("<Parameters><PARAM id=\"filter_cutoff\" value=\"3000\"/>"
+                                                         + std::string (1 << 20, ' ') + "</Parameters>") },
         // The parser reads past the end of the text on a character reference the text ends in.
         { "text ends in a character reference", rawText ("<P>&#x") },
         { "text ends in a reference after others", rawText ("<Pm>m>&&&&#xCx&#xCx#}m>%&#x") },
@@ -239,6 +244,15 @@ TEST (PluginState, DamagedOrForeignBlocksChangeNothing)
         { "tag, comment and entity", rawText ("<Parameters><a b\" <c d=\" > <!-- \" > &<b x=\"&#x41; --> </c></a></Parameters>") },
         { "the same in a root of another name", rawText ("<r><a b\" <c d=\" > <!-- \" > &<b x=\"&#x41; --> </c></a></r>") },
     };
+
+    // Each form that is not strict UTF-8 where a good state would take it, in a value and in a mapping.
+    for (const auto& form : badUtf8Forms())
+    {
+        cases.push_back ({ form.what + " in a value"s,
+                           rawText ("<Parameters><PARAM id=\"filter_cutoff\" value=\"3000" + form.bytes + "\"/></Parameters>") });
+        cases.push_back ({ form.what + " in a mapping"s, rawText ("<Parameters><MidiMappings cc7=\"osc" + form.bytes
+                                                                  + "\"/><PARAM id=\"filter_cutoff\" value=\"3000\"/></Parameters>") });
+    }
 
     for (const auto& [name, block] : cases)
     {

@@ -4,11 +4,13 @@
 #include "Presets/PresetFile.h"
 #include "Processor/PluginStateFormat.h"
 #include "Processor/SafeXmlReader.h"
+#include "common/BadUtf8.h"
 
 #include <RQPresets.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 using namespace std::string_literals;
 
@@ -153,14 +155,26 @@ TEST (SafeXmlReader, KeepsTheFrameworkReadersWaysWithOutsideText)
     const auto repeated = read ("<a b=\"1\" c=\"x\" b=\"2\"/>");
     ASSERT_NE (repeated, nullptr);
     EXPECT_EQ (singleLine (*repeated), "<a b=\"1\" c=\"x\"/>");
+
+    // Children keep their order; text split by comments is one text element.
+    const auto mixed = read ("<a>x<!---->y<b/>" + juce::String::repeatedString ("z<!---->", 50).toStdString()
+                             + "<![CDATA[c]]><![CDATA[d]]><c/></a>");
+    ASSERT_NE (mixed, nullptr);
+    EXPECT_EQ (singleLine (*mixed), "<a>xy<b/>" + juce::String::repeatedString ("z", 50) + "cd<c/></a>");
 }
 
 TEST (SafeXmlReader, RefusesWhatIsNotOneSafeDocument)
 {
-    std::string manyAttributes = "<a";
-    for (int i = 0; i <= SafeXmlReader::maxAttributes; ++i)
-        manyAttributes += " a" + std::to_string (i) + "=\"\"";
-    manyAttributes += "/>";
+    // One attribute more in all than allowed, on elements that each hold no more than one may.
+    std::string manyAttributes = "<r>";
+    for (int first = 0; first <= SafeXmlReader::maxAttributes; first += SafeXmlReader::maxAttributesPerElement)
+    {
+        manyAttributes += "<a";
+        for (int i = first; i < std::min (first + SafeXmlReader::maxAttributesPerElement, SafeXmlReader::maxAttributes + 1); ++i)
+            manyAttributes += " a" + std::to_string (i) + "=\"\"";
+        manyAttributes += "/>";
+    }
+    manyAttributes += "</r>";
 
     const std::pair<const char*, std::string> cases[] = {
         // A quote after no '=' and a comment inside a tag once hid an entity the framework re-read as XML.
@@ -195,15 +209,67 @@ TEST (SafeXmlReader, RefusesWhatIsNotOneSafeDocument)
         { "declaration after the element", "<a/><?xml version=\"1.0\"?>" },
         { "name the framework does not take", "<a\xc3\x97/>" },
         { "too many attributes", manyAttributes },
+        // pugixml would make a node of each piece before any count here is checked.
+        { "more markup than the elements allowed need",
+          "<a>" + juce::String::repeatedString ("x<!---->", 2 * 64 + SafeXmlReader::maxOtherMarkup - 1).toStdString() + "</a>" },
+        { "more '=' than attributes allowed", "<a>" + std::string (SafeXmlReader::maxAttributes + SafeXmlReader::maxOtherMarkup + 1, '=') + "</a>" },
     };
 
     for (const auto& [what, text] : cases)
         EXPECT_EQ (read (text), nullptr) << what;
 }
 
+// Every name, value and text must be strict UTF-8: the framework's strings overrun their buffers on overlong forms.
+TEST (SafeXmlReader, RefusesAnyFormThatIsNotStrictUtf8WhereverItStands)
+{
+    // Names take letters the framework counts as letters, which are ASCII here; the rest takes any character.
+    const std::tuple<const char*, std::string, bool> places[] = {
+        { "element name", "<a@>x</a@>", false },
+        { "attribute name", "<a b@=\"1\"/>", false },
+        { "attribute value", "<a b=\"1@\"/>", true },
+        { "text", "<a>x@y</a>", true },
+        { "text split by a comment", "<a>x<!---->@</a>", true },
+        { "CDATA", "<a><![CDATA[@]]></a>", true },
+        { "comment", "<!--@--><a/>", true },
+        { "instruction", "<?x @?><a/>", true },
+        { "after the element", "<a/><b@/>", false },
+    };
+
+    for (const auto& [where, text, takesAccents] : places)
+    {
+        const auto with = [text = text] (const std::string& bytes)
+        {
+            std::string result;
+            for (const auto c : text)
+                result += c == '@' ? bytes : std::string (1, c);
+            return result;
+        };
+        EXPECT_NE (read (with (takesAccents ? "\xc3\xa9\xf0\x9f\x98\x80" : "z")), nullptr) << where << " read";
+
+        for (const auto& form : badUtf8Forms())
+            EXPECT_EQ (read (with (form.bytes)), nullptr) << form.what << " in the " << where;
+    }
+
+    EXPECT_EQ (read (overlongTagNameDocument()), nullptr);
+}
+
 // The element count bounds the depth of the tree, whose building and destruction recurse once per level.
 TEST (SafeXmlReader, CountsEveryElementAgainstTheLimit)
 {
+    const auto attributes = [] (int count)
+    {
+        std::string text = "<a";
+        for (int i = 0; i < count; ++i)
+            text += " a" + std::to_string (i) + "=\"" + std::to_string (i) + "\"";
+        return text + "/>";
+    };
+    const auto mostAttributes = read (attributes (SafeXmlReader::maxAttributesPerElement));
+    ASSERT_NE (mostAttributes, nullptr);
+    EXPECT_EQ (mostAttributes->getNumAttributes(), SafeXmlReader::maxAttributesPerElement);
+    EXPECT_EQ (mostAttributes->getAttributeValue (SafeXmlReader::maxAttributesPerElement - 1),
+               juce::String (SafeXmlReader::maxAttributesPerElement - 1));
+    EXPECT_EQ (read (attributes (SafeXmlReader::maxAttributesPerElement + 1)), nullptr) << "one attribute more";
+
     const auto nested = [] (int levels)
     { return juce::String::repeatedString ("<a>", levels) + juce::String::repeatedString ("</a>", levels); };
     EXPECT_NE (read (utf8 (nested (64))), nullptr);

@@ -109,6 +109,30 @@ TEST_F (UserFileTest, AWriteOnAFullVolumeLeavesTheTargetAsItWas)
     EXPECT_EQ (volume.folder.getNumberOfChildFiles (juce::File::findFiles), 2) << "the target and the filler only";
 }
 
+// A folder where the file goes is refused like any target that cannot be written, an empty one too: the framework's
+// move would delete it and write the file.
+TEST_F (UserFileTest, AFolderStandingAtTheTargetIsRefusedAndStays)
+{
+    const auto source = file ("Source.rqpreset", "preset");
+    const auto empty = folder.getChildFile ("Empty.rqpreset");
+    const auto full = folder.getChildFile ("Full.rqpreset");
+    const auto link = folder.getChildFile ("Link.rqpreset");
+    ASSERT_TRUE (empty.createDirectory());
+    ASSERT_TRUE (full.createDirectory() && full.getChildFile ("inside").replaceWithText ("kept"));
+    ASSERT_TRUE (folder.getChildFile ("Linked").createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("Linked").createSymbolicLink (link, true));
+
+    for (const auto& target : { empty, full, link })
+    {
+        EXPECT_FALSE (UserFile::writeWhole (target, "data", 4)) << target.getFileName();
+        EXPECT_EQ (UserFile::copyWhole (source, target, 1000), UserFile::CopyResult::unwritable) << target.getFileName();
+        EXPECT_TRUE (target.isDirectory()) << target.getFileName();
+    }
+    EXPECT_EQ (full.getChildFile ("inside").loadFileAsString(), "kept");
+    EXPECT_EQ (allFileNames (folder), juce::StringArray ({ "Source.rqpreset" })) << "no temporary file left";
+    EXPECT_EQ (folder.getChildFile ("Linked").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
 // The temporary file has a short name of its own: a target whose name is as long as names get is still written.
 TEST_F (UserFileTest, TargetsWithTheLongestNamesAreWritten)
 {

@@ -18,26 +18,33 @@ protected:
 
     unsigned long editorWindow() const { return (unsigned long) topLevelWindow->getPeer()->getNativeHandle(); }
 
-    // The modal window that opens next, once it is on the screen.
+    // The modal window that opens next, once it is on the screen and the server has given it the keys (or a
+    // long wait has shown that it never gets them).
     static juce::Component* waitForDialog()
     {
-        for (int i = 0; i < 150; ++i)
-        {
-            ui_test::pumpMessages (20);
-            auto* modal = juce::Component::getCurrentlyModalComponent();
-            if (modal != nullptr && modal->isShowing() && modal->getPeer() != nullptr)
-            {
-                ui_test::pumpMessages (50);
-                return modal;
-            }
-        }
-        return nullptr;
+        juce::Component* modal = nullptr;
+        const auto onScreen = ui_test::waitUntil ([&modal] {
+            modal = juce::Component::getCurrentlyModalComponent();
+            return modal != nullptr && modal->isShowing() && modal->getPeer() != nullptr;
+        });
+        if (! onScreen)
+            return nullptr;
+        const auto window = (unsigned long) modal->getPeer()->getNativeHandle();
+        ui_test::waitUntil ([window] { return isXWindowWithin (focusedXWindow(), window); });
+        return modal;
     }
 
+    // A key made by the server. Each half is made once the framework has read the one before (its record of
+    // the keys held down shows it), so the press has reached the window with the X focus when this returns.
     static void key (unsigned long keySym)
     {
-        ASSERT_TRUE (pressKeyOnServer (keySym)) << "the X server has no test extension";
-        ui_test::pumpMessages (60);
+        const auto extendedKey = juce::KeyPress::downKey & ~0xff;
+        const auto keyCode = keySym >= 0xff00 ? (static_cast<int> (keySym & 0xff) | extendedKey) : static_cast<int> (keySym);
+        for (const bool down : { true, false })
+        {
+            ASSERT_TRUE (keyOnServer (keySym, down)) << "the X server has no test extension";
+            ui_test::waitUntil ([keyCode, down] { return juce::KeyPress::isKeyCurrentlyDown (keyCode) == down; });
+        }
     }
 
     static void typeOnServer (const char* text)
@@ -46,11 +53,27 @@ protected:
             key (static_cast<unsigned long> (*c));
     }
 
+    // True when the X input focus is in a showing window of this process, other than the closed one's.
+    static bool xFocusIsInAWindowOtherThan (const juce::Component* closed)
+    {
+        const auto focused = focusedXWindow();
+        for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+            if (auto* peer = juce::ComponentPeer::getPeer (i); &peer->getComponent() != closed
+                && peer->getComponent().isShowing() && isXWindowWithin (focused, (unsigned long) peer->getNativeHandle()))
+                return true;
+        return false;
+    }
+
+    // A click made by the server, its release made once the framework has read the press.
     static void clickOnServer (juce::Component& target)
     {
         const auto centre = target.getScreenBounds().getCentre();
-        ASSERT_TRUE (::clickOnServer (centre.x, centre.y)) << "the X server has no test extension";
-        ui_test::pumpMessages (60);
+        const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+        for (const bool down : { true, false })
+        {
+            ASSERT_TRUE (buttonOnServer (centre.x, centre.y, down)) << "the X server has no test extension";
+            ui_test::waitUntil ([mouse, down] { return mouse.isDragging() == down; });
+        }
     }
 
     // How a dialog is dismissed: a key, or a click on the button with this text.
@@ -81,7 +104,11 @@ protected:
         {
             key (how.keySym);
         }
-        ui_test::pumpMessages (100);
+        // Closed, and the server has handed the keys on to another of the app's windows (the next dialog's, or
+        // the editor's).
+        ui_test::waitUntil ([&closing] {
+            return (closing == nullptr || ! closing->isCurrentlyModal (false)) && xFocusIsInAWindowOtherThan (closing);
+        });
         EXPECT_FALSE (closing != nullptr && closing->isCurrentlyModal (false)) << name << " closed";
     }
 
@@ -89,7 +116,10 @@ protected:
     // and Down moves the selection at once.
     void expectBrowserHasTheKeys (const std::string& after)
     {
-        ui_test::pumpMessages (50);
+        ui_test::waitUntil ([this] {
+            return juce::Component::getCurrentlyModalComponent() == nullptr
+                && isXWindowWithin (focusedXWindow(), editorWindow()) && browser().hasKeyboardFocus (false);
+        });
         EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << after;
         const auto focused = focusedXWindow();
         EXPECT_TRUE (isXWindowWithin (focused, editorWindow()))
@@ -98,6 +128,7 @@ protected:
         const auto count = static_cast<int> (browser().getPatches().size());
         const auto expected = (browser().getSelectedPatch() + 1) % count;
         key (XK_Down);
+        ui_test::waitUntil ([this, expected] { return browser().getSelectedPatch() == expected; });
         EXPECT_EQ (browser().getSelectedPatch(), expected) << after << ": Down moved the selection";
     }
 
@@ -180,7 +211,10 @@ TEST_F (DialogFocusTests, SaveDialogGivesTheKeysBackWhenItCloses)
     ASSERT_NE (waitForDialog(), nullptr);
     typeOnServer ("fresh");
     key (XK_Return);
-    ui_test::pumpMessages (100);
+    ui_test::waitUntil ([this] {
+        return juce::Component::getCurrentlyModalComponent() == nullptr && userPresetFile ("fresh").existsAsFile()
+            && isXWindowWithin (focusedXWindow(), editorWindow());
+    });
 
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     EXPECT_TRUE (userPresetFile ("fresh").existsAsFile());

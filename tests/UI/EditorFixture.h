@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -24,19 +25,24 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace ui_test
 {
-// Runs the message loop for the given time, so timers fire and posted calls arrive.
+// Delivers every message in the queue now and those they post in turn (a posted click, a callAsync, an async
+// update). Messages posted on this thread are in the queue at once, so this waits for nothing.
+inline void dispatchQueuedMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+}
+
+// Runs the message loop for the given time. A time is no signal that anything happened: new code waits with
+// waitUntil for what it checks, or with waitForTimers for the timers.
 inline void pumpMessages (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
     do
     {
-        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+        dispatchQueuedMessages();
         juce::Thread::sleep (1);
     } while (juce::Time::getMillisecondCounterHiRes() < end);
 }
-
-// Enough time for every 30 Hz timer to have fired at least once.
-inline void tick() { pumpMessages (80); }
 
 // Runs the message loop until the condition holds or the deadline passes; true when it holds. The deadline is
 // generous: a busy machine only makes the wait longer, never the test red.
@@ -45,15 +51,23 @@ inline bool waitUntil (const std::function<bool()>& condition, int deadlineMilli
     const auto end = juce::Time::getMillisecondCounterHiRes() + deadlineMilliseconds;
     for (;;)
     {
-        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+        dispatchQueuedMessages();
         if (condition())
             return true;
         if (juce::Time::getMillisecondCounterHiRes() >= end)
+        {
+            std::fprintf (stderr, "waitUntil: the condition did not hold within %d ms\n", deadlineMilliseconds);
             return false;
+        }
         juce::Thread::sleep (1);
     }
 }
 
+// Runs the message loop until every timer running now, of a period up to `slowestPeriodMilliseconds`, has fired
+// at least `times` more times: the signal that the panels' timers (all 30 Hz) have looked at what a test changed, for
+// checks that something does not happen. The framework calls due timers in the order they fall due, so a probe
+// started now with a period no shorter than theirs falls due after each of them has; its second call comes
+// after their first, and so on.
 // Runs the message loop until everything posted before this call has been delivered (a menu tells its listeners
 // so): the sign that work a key or a click set going has run, for tests that check it changed nothing.
 inline bool deliverPostedMessages()
@@ -63,11 +77,26 @@ inline bool deliverPostedMessages()
     return waitUntil ([arrived] { return *arrived; });
 }
 
+inline bool waitForTimers (int times = 1, int slowestPeriodMilliseconds = 40)
+{
+    struct Probe : juce::Timer
+    {
+        void timerCallback() override { ++calls; }
+        int calls = 0;
+    } probe;
+    probe.startTimer (slowestPeriodMilliseconds);
+    return waitUntil ([&probe, times] { return probe.calls > times; }, 10000 + times * slowestPeriodMilliseconds);
+}
+
+// Every timer has fired once more. Kept for tests written with it; new code waits with waitUntil for what it
+// checks, or with waitForTimers.
+inline void tick() { waitForTimers(); }
+
 // Button::triggerClick only posts the click; this delivers it.
 inline void trigger (juce::Button& button)
 {
     button.triggerClick();
-    pumpMessages (5);
+    deliverPostedMessages();
 }
 
 inline juce::Image snapshot (juce::Component& component)
@@ -226,7 +255,17 @@ public:
         if (window.getPeer() == nullptr)
             window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
         window.setVisible (true);
-        pumpMessages (30);
+        // The server maps the window when it gets to it; until then it cannot take the keys. Any question on the
+        // framework's own connection (here: who has the focus) also sends the requests it holds back, the map
+        // among them.
+        auto* peer = window.getPeer();
+        const auto handle = reinterpret_cast<unsigned long> (peer->getNativeHandle());
+        waitUntil ([peer, handle] {
+            static_cast<void> (peer->isFocused());
+            return isViewableOnServer (handle);
+        });
+        // What the window would paint at its next frame, painted now: it has been drawn once, as the user sees it.
+        window.getPeer()->performAnyPendingRepaintsNow();
     }
 
     // The window may have been deleted while on screen, as a host deletes an editor.
@@ -247,7 +286,7 @@ public:
         move (where);
         press (where, buttons);
         release (where);
-        pumpMessages (5);
+        deliverPostedMessages();
     }
 
     void click (juce::Component& component) { click (boundsIn (windowComponent, component).getCentre()); }
@@ -260,7 +299,7 @@ public:
         for (int step = 1; step <= 4; ++step)
             press (from.translated (0, -pixels * step / 4));
         release (from.translated (0, -pixels));
-        pumpMessages (5);
+        deliverPostedMessages();
     }
 
     void wheel (juce::Point<int> where, float deltaY)
@@ -268,7 +307,7 @@ public:
         juce::MouseWheelDetails details {};
         details.deltaY = deltaY;
         peer().handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, inPeer (where), now(), details);
-        pumpMessages (5);
+        deliverPostedMessages();
     }
 
     // Delivered to whichever component has the keyboard focus, as a real key press is.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 // Hosts open and close the window many times over one processor's life. Anything an editor left registered on
@@ -14,7 +15,7 @@ TEST_F (EditorLifetimeTests, FiftyOpeningsLeaveNothingBehindThatParameterChanges
     {
         openEditor();
         if (i % 10 == 0)
-            ui_test::tick();
+            ui_test::waitForTimers();
     }
     closeEditor();
 
@@ -23,13 +24,15 @@ TEST_F (EditorLifetimeTests, FiftyOpeningsLeaveNothingBehindThatParameterChanges
     {
         for (auto* parameter : processor.getParameters())
             parameter->setValueNotifyingHost (random.nextFloat());
-        ui_test::pumpMessages (40);
+        ui_test::waitForTimers();
     }
 
     // A new window still follows the parameters it shows.
     openEditor();
     setParam ("master_volume", 0.3f);
-    ui_test::pumpMessages (10);
+    ui_test::waitUntil ([this] {
+        return std::abs (dynamic_cast<juce::Slider&> (byId ("master_volume")).getValue() - 0.3) <= 1.0e-6;
+    });
     EXPECT_NEAR (dynamic_cast<juce::Slider&> (byId ("master_volume")).getValue(), 0.3, 1.0e-6);
 }
 
@@ -48,11 +51,11 @@ TEST_F (EditorLifetimeTests, AutomationFromTheAudioThreadWhileTheWindowOpensAndC
     for (int i = 0; i < 10; ++i)
     {
         openEditor();
-        ui_test::pumpMessages (15);
+        ui_test::waitForTimers();
     }
     running.store (false);
     automation.join();
     closeEditor();
-    ui_test::pumpMessages (20);
+    ui_test::waitForTimers();
     SUCCEED();
 }

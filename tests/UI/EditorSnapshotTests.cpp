@@ -29,7 +29,7 @@ class EditorSnapshots : public EditorFixture
 protected:
     void write (const juce::String& name)
     {
-        ui_test::tick();
+        ui_test::waitForTimers();
         EXPECT_TRUE (ui_test::writePng (snapshot(), "editor-" + name + ".png")) << name;
     }
 };
@@ -66,7 +66,7 @@ TEST_F (EditorSnapshots, HoveredAndFocusedControls)
 {
     auto& window = showOnDesktop();
     setParam ("osc2_table", 10.0f); // oscillator 2's LOAD WAV lit, as after an import
-    ui_test::tick();
+    ui_test::waitForTimers();
 
     auto* loadWav = ui_test::findFirst<juce::Button> (*editor, [] (juce::Button& b) {
         return b.getButtonText() == "LOAD WAV" && b.getParentComponent()->getX() > 0;

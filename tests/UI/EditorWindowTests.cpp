@@ -166,10 +166,10 @@ TEST_F (EditorWindowTests, NamesNotesWithTheirOctave)
 
 TEST_F (EditorWindowTests, NoteDisplayFollowsTheAutoPlayNoteAtItsTimer)
 {
-    ui_test::tick();
+    ui_test::waitUntil ([this] { return noteLabel().getText() == "---"; });
     EXPECT_EQ (noteLabel().getText(), "---");
     processor.autoPlayNote.store (61);
-    ui_test::tick();
+    ui_test::waitUntil ([this] { return noteLabel().getText() == "C#4"; });
     EXPECT_EQ (noteLabel().getText(), "C#4");
 }
 

@@ -73,7 +73,7 @@ protected:
 
     juce::Image panelSnapshot()
     {
-        ui_test::tick();
+        ui_test::waitForTimers();
         return snapshot().getClippedImage (panelBounds);
     }
 

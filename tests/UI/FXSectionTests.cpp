@@ -51,7 +51,7 @@ TEST_F (FXSectionTests, OpeningTheEditorWritesNoReverbSetting)
     setReverb ({ 0.9f, 0.1f, 120.0f, 0.8f });
     const auto custom = reverbValues();
     openEditor();
-    ui_test::tick();
+    ui_test::waitForTimers();
     EXPECT_EQ (reverbValues(), custom);
     EXPECT_EQ (reverbType().getText(), "ROOM");
 

@@ -163,7 +163,7 @@ TEST_F (FilterSectionTests, OneRouteButtonIsHighlightedAndFollowsAutomationWithi
     for (const int route : { 2, 0, 1, 2 })
     {
         panel_test::automate (processor, "filter_route", static_cast<float> (route));
-        ui_test::tick();
+        ui_test::waitForTimers();
         const auto image = panelSnapshot();
         for (int k = 0; k < 3; ++k)
         {
@@ -211,7 +211,7 @@ TEST_F (FilterSectionTests, SnapshotsOfTheResponseTypes)
         setParam ("filter_type", s.type);
         setParam ("filter_cutoff", s.cutoff);
         setParam ("filter_res", s.res);
-        ui_test::tick();
+        ui_test::waitForTimers();
         const auto image = panelSnapshot();
         EXPECT_TRUE (ui_test::writePng (image, s.name));
         // The curve's stroke crosses the column of the cutoff marker's neighbour inside the display.

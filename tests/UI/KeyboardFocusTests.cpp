@@ -137,13 +137,15 @@ protected:
         // the window's activation can arrive while the first menu is open, and the framework then hands the
         // menu's window the X focus.
         showOnDesktop().peer().grabFocus();
-        ui_test::tick(); // also: the panels show and hide knobs at their timers
+        // The server's report has arrived once the framework has handed the editor the keys.
+        ui_test::waitUntil ([this] { return editor->hasKeyboardFocus (true); });
+        ui_test::waitForTimers(); // also: the panels show and hide knobs at their timers
     }
 
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        ui_test::pumpMessages (20);
+        ui_test::waitUntil ([] { return openMenus() == 0; });
         PresetUiFixture::TearDown();
     }
 
@@ -178,7 +180,7 @@ protected:
             const auto name = keyPress.getTextDescription();
             const auto* target = focused();
             EXPECT_FALSE (window().key (keyPress)) << name << " after " << after << " was used by " << describe (target);
-            ui_test::pumpMessages (5);
+            ui_test::deliverPostedMessages();
 
             const auto changed = changedSince (parameters);
             EXPECT_TRUE (changed.isEmpty()) << name << " after " << after << ": " << changed.joinIntoString (", ");
@@ -200,11 +202,11 @@ protected:
     void useMenu (juce::ComboBox& combo)
     {
         window().click (combo);
-        ui_test::pumpMessages (30);
+        ui_test::waitUntil ([] { return openMenus() == 1; });
         ASSERT_EQ (openMenus(), 1) << "the menu did not open";
         window().key (juce::KeyPress (juce::KeyPress::downKey));
         window().key (juce::KeyPress (juce::KeyPress::returnKey));
-        ui_test::pumpMessages (30);
+        ui_test::waitUntil ([this, &combo] { return openMenus() == 0 && focused() == &combo; });
         ASSERT_EQ (openMenus(), 0) << "the menu did not close";
         ASSERT_EQ (focused(), &combo) << "a menu just used has the keys, but " << describe (focused()) << " has them";
     }
@@ -245,7 +247,7 @@ TEST_P (KeyboardFocusTable, APressOutsideAnyControlLeavesTheKeysToNoControl)
     if (panel.needsMatrix)
     {
         window().click (button ("MATRIX"));
-        ui_test::tick();
+        ui_test::waitForTimers();
     }
     auto* component = panel.find (*editor);
     ASSERT_NE (component, nullptr);
@@ -356,7 +358,7 @@ protected:
         for (int step = 1; step <= 4; ++step)
             window().press (from + offset * step / 4);
         window().release (from + offset);
-        ui_test::pumpMessages (5);
+        ui_test::deliverPostedMessages();
     }
 };
 
@@ -367,7 +369,7 @@ TEST_P (KeyboardFocusDragTests, DraggingAControlTakesTheKeysFromTheMenuUsedBefor
     if (control.needsMatrix)
     {
         window().click (button ("MATRIX"));
-        ui_test::tick();
+        ui_test::waitForTimers();
     }
     useMenu (*ui_test::childrenOf<juce::ComboBox> (*nth<FilterSection> (0) (*editor)).front());
     if (HasFatalFailure())
@@ -415,7 +417,7 @@ TEST_F (KeyboardFocusTests, AMenuClickedOrTabbedToKeepsItsArrowKeys)
     const auto picked = param ("filter_type");
     EXPECT_NE (picked, type) << "the menu's choice did not arrive";
     EXPECT_TRUE (window().key (juce::KeyPress (juce::KeyPress::downKey)));
-    ui_test::pumpMessages (5); // a menu tells its listeners asynchronously
+    ui_test::deliverPostedMessages(); // a menu tells its listeners asynchronously
     EXPECT_NE (param ("filter_type"), picked);
 
     // From no control, Tab walks the controls until it reaches the menu.
@@ -426,7 +428,7 @@ TEST_F (KeyboardFocusTests, AMenuClickedOrTabbedToKeepsItsArrowKeys)
     ASSERT_EQ (focused(), &typeBox) << "Tab never reached the filter's menu";
     const auto tabbed = param ("filter_type");
     EXPECT_TRUE (window().key (juce::KeyPress (juce::KeyPress::upKey)));
-    ui_test::pumpMessages (5);
+    ui_test::deliverPostedMessages();
     EXPECT_NE (param ("filter_type"), tabbed);
 
     // Shift-Tab from no control goes to the last control, and back again from the first.
@@ -443,10 +445,10 @@ TEST_F (KeyboardFocusTests, TheWaveScannersTableMenuStaysOpenWithNoControlFocuse
     window().click (editor->getLocalPoint (&display, display.getLocalBounds().getCentre()));
     ASSERT_TRUE (noControlHasTheKeys()) << describe (focused());
     window().click (editor->getLocalPoint (&display, juce::Point<int> (50, 27)));
-    ui_test::pumpMessages (300);
+    ui_test::waitForTimers (4, 50); // the menu looks at the focus at 20 Hz
     EXPECT_EQ (openMenus(), 1) << "the table menu closed by itself";
     window().key (juce::KeyPress (juce::KeyPress::escapeKey));
-    ui_test::pumpMessages (30);
+    ui_test::waitUntil ([] { return openMenus() == 0; });
     EXPECT_EQ (openMenus(), 0);
     EXPECT_EQ (param ("osc1_table"), 0.0f);
 }
@@ -457,7 +459,7 @@ TEST_F (KeyboardFocusTests, TheBrowserClosedLeavesTheKeysToNoControl)
     openBrowser();
     ASSERT_TRUE (browser().hasKeyboardFocus (true));
     EXPECT_TRUE (window().key (juce::KeyPress (juce::KeyPress::escapeKey)));
-    ui_test::pumpMessages (5);
+    ui_test::deliverPostedMessages();
     ASSERT_FALSE (browser().isVisible());
     EXPECT_TRUE (noControlHasTheKeys()) << describe (focused());
     expectKeysChangeNothing ("the browser closed");

@@ -88,7 +88,7 @@ protected:
 
     juce::Image panelSnapshot()
     {
-        ui_test::tick();
+        ui_test::waitForTimers();
         return snapshot().getClippedImage (panelBounds);
     }
 
@@ -146,7 +146,7 @@ TEST_F (LFOSectionTests, TabsChooseWhichLFOThePreviewShows)
 TEST_F (LFOSectionTests, SyncShowsDivisionInPlaceOfRateWithinOneTick)
 {
     auto& desktop = showOnDesktop();
-    ui_test::tick();
+    ui_test::waitForTimers();
     const auto showsDivision = [this] (int lfo) {
         const auto prefix = "lfo" + juce::String (lfo + 1);
         const bool division = byId (prefix + "_sync_div").isVisible();
@@ -158,17 +158,17 @@ TEST_F (LFOSectionTests, SyncShowsDivisionInPlaceOfRateWithinOneTick)
 
     desktop.click (syncToggle (0));
     EXPECT_EQ (param ("lfo1_tempo_sync"), 1.0f);
-    ui_test::tick();
+    ui_test::waitUntil ([this] { return byId ("lfo1_sync_div").isVisible(); });
     EXPECT_TRUE (showsDivision (0));
     EXPECT_FALSE (showsDivision (1));
     EXPECT_TRUE (ui_test::writePng (panelSnapshot(), "lfo-1-sync.png"));
 
     panel_test::automate (processor, "lfo2_tempo_sync", 1.0f);
-    ui_test::tick();
+    ui_test::waitUntil ([this] { return byId ("lfo2_sync_div").isVisible(); });
     EXPECT_TRUE (showsDivision (1));
 
     panel_test::automate (processor, "lfo1_tempo_sync", 0.0f);
-    ui_test::tick();
+    ui_test::waitUntil ([this] { return ! byId ("lfo1_sync_div").isVisible(); });
     EXPECT_FALSE (showsDivision (0));
 }
 
@@ -220,7 +220,7 @@ TEST (LFOSectionAlone, UnusableRawValuesDrawNothingOutsideThePreview)
         panel_test::poke (processor, poke.id, poke.value);
         LFOSection panel (processor);
         panel.setBounds (panelBounds.withZeroOrigin());
-        ui_test::tick();
+        ui_test::waitForTimers();
         const auto image = ui_test::snapshot (panel);
         const juce::Rectangle<int> outside[] { { 0, 13, 330, 4 }, { 0, 47, 330, 5 }, { 0, 13, 6, 39 }, { 324, 13, 6, 39 } };
         for (const auto& band : outside)

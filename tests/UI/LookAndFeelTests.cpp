@@ -160,7 +160,7 @@ TEST_F (LookAndFeelTests, AFocusedComboBoxHasTheAmberOutlineAndTheArrowSits14Pix
     const auto unfocused = edge();
     EXPECT_TRUE (ui_test::near (unfocused, juce::Colour (0xFF2B2A2F), 25)) << unfocused.toDisplayString (true);
     combo.grabKeyboardFocus();
-    ui_test::pumpMessages (10);
+    ui_test::waitUntil ([&combo] { return combo.hasKeyboardFocus (true); });
     ASSERT_TRUE (combo.hasKeyboardFocus (true));
     EXPECT_GT (edge().getRed(), unfocused.getRed() + 60);
 

@@ -67,14 +67,17 @@ TEST_F (MacroSectionTests, OctaveButtonFollowsChangesMadeElsewhere)
     auto* octave = ui_test::findButton (*ui_test::findFirst<MacroSection> (*editor), "-1");
     ASSERT_NE (octave, nullptr);
 
+    const auto shows = [octave] (const char* text) {
+        return ui_test::waitUntil ([octave, text] { return octave->getButtonText() == text; });
+    };
     setParam ("sub_octave", 1.0f);
-    ui_test::tick();
+    shows ("-2");
     EXPECT_EQ (octave->getButtonText(), "-2");
 
     std::thread audioThread ([this] { setParam ("sub_octave", 0.0f); });
     audioThread.join();
     EXPECT_EQ (octave->getButtonText(), "-2") << "nothing touched the button off the message thread";
-    ui_test::tick();
+    shows ("-1");
     EXPECT_EQ (octave->getButtonText(), "-1");
 
     // A preset load, through the processor's own path.
@@ -82,9 +85,9 @@ TEST_F (MacroSectionTests, OctaveButtonFollowsChangesMadeElsewhere)
     setParam ("sub_octave", 1.0f);
     processor.getStateInformation (state);
     setParam ("sub_octave", 0.0f);
-    ui_test::tick();
+    shows ("-1");
     processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    ui_test::tick();
+    shows ("-2");
     EXPECT_EQ (octave->getButtonText(), "-2");
 }
 
@@ -100,9 +103,9 @@ TEST_F (MacroSectionTests, NonFiniteSubOctaveShowsOneOctaveDown)
     {
         SCOPED_TRACE (value);
         raw->store (1.0f);
-        ui_test::tick();
+        ui_test::waitUntil ([octave] { return octave->getButtonText() == "-2"; });
         raw->store (value);
-        ui_test::tick();
+        ui_test::waitUntil ([octave] { return octave->getButtonText() == "-1"; });
         EXPECT_EQ (octave->getButtonText(), "-1");
     }
     desktop.click (*octave);
@@ -116,7 +119,7 @@ TEST_F (MacroSectionTests, NaNAutomationLeavesThePanelDrawable)
     MacroSection panel (processor);
     panel.setBounds (0, 0, 247, 308);
     ASSERT_TRUE (ui_test::automateEveryParameterToNaN (processor)) << "the message thread never came to rest";
-    ui_test::tick();
+    ui_test::waitForTimers();
 
     for (auto* slider : ui_test::childrenOf<juce::Slider> (panel))
         EXPECT_TRUE (std::isfinite (slider->getValue())) << slider->getBounds().toString();
@@ -131,7 +134,7 @@ TEST_F (MacroSectionTests, EditorsOpenedAndClosedLeaveNothingRegistered)
     for (int i = 0; i < 50; ++i)
     {
         openEditor();
-        ui_test::pumpMessages (2);
+        ui_test::deliverPostedMessages();
         closeEditor();
     }
 
@@ -143,10 +146,13 @@ TEST_F (MacroSectionTests, EditorsOpenedAndClosedLeaveNothingRegistered)
             parameter->setValueNotifyingHost (0.75f);
     });
     audioThread.join();
-    ui_test::tick();
+    ui_test::waitForTimers();
 
     openEditor();
-    ui_test::tick();
+    ui_test::waitUntil ([this] {
+        return (ui_test::findButton (*ui_test::findFirst<MacroSection> (*editor), "-2") != nullptr)
+            == (param ("sub_octave") >= 1.0f);
+    });
     EXPECT_EQ (ui_test::findButton (*ui_test::findFirst<MacroSection> (*editor), "-2") != nullptr,
                param ("sub_octave") >= 1.0f);
 }

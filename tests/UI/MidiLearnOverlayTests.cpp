@@ -115,7 +115,10 @@ TEST_F (MidiLearnOverlayTests, TheNextControllerMapsTheTargetWhichThenShowsItsNu
     learnMode (true);
     window.click (masterKnob());
     sendController (74, 64);
-    ui_test::pumpMessages (20);
+    ui_test::waitUntil ([this] {
+        return target().isEmpty() && overlay().getControllerText ("master_volume") == "CC74"
+            && overlay().getInstructionText() == firstLine;
+    });
 
     EXPECT_EQ (target(), "");
     EXPECT_EQ (processor.midiMappings.getMapping (74), "master_volume");

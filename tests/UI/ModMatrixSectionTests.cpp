@@ -56,7 +56,7 @@ TEST_F (ModMatrixSectionTests, DestinationMenuAndParameterFollowEachOther)
     auto& menu = destMenuOfRow (panel, 2);
 
     setParam ("mod3_dest", 10.0f);
-    ui_test::tick();
+    ui_test::waitUntil ([&menu] { return menu.getText() == "FILTER CUTOFF"; });
     EXPECT_EQ (menu.getText(), "FILTER CUTOFF");
 
     ui_test::choose (menu, ModMatrixSection::DST_NAMES.indexOf ("AMP") + 1);
@@ -77,7 +77,8 @@ TEST_F (ModMatrixSectionTests, ShownByTheMatrixSwitchOverTheScannerAndBack)
     setParam ("mod1_depth", 0.5f);
     setParam ("mod4_dest", 18.0f);
     desktop.click (button ("MATRIX"));
-    ui_test::tick();
+    ui_test::waitUntil ([panel] { return panel->isShowing(); });
+    ui_test::waitForTimers();
     ASSERT_TRUE (panel->isShowing());
     EXPECT_EQ (ui_test::boundsIn (*editor, *panel), EditorLayout::matrixPanel());
 

@@ -173,7 +173,7 @@ TEST_F (OscSectionTests, FamilyButtonsAndLoadWavLightForTheCurrentTable)
     for (const auto& c : cases)
     {
         setParam ("osc" + juce::String (c.osc) + "_table", static_cast<float> (c.table));
-        ui_test::tick();
+        ui_test::waitForTimers();
         const auto accent = accentOf (c.osc);
         for (int i = 0; i < 7; ++i)
         {
@@ -191,7 +191,7 @@ TEST_F (OscSectionTests, FamilyButtonsAndLoadWavLightForTheCurrentTable)
     // A value that is no number selects nothing.
     processor.apvts.getRawParameterValue ("osc1_table")->store (std::numeric_limits<float>::quiet_NaN());
     processor.apvts.getRawParameterValue ("osc1_wt_mode")->store (std::numeric_limits<float>::infinity());
-    ui_test::tick();
+    ui_test::waitForTimers();
     for (const auto& text : { "SIN", "SAW", "SCAN", "LOAD WAV" })
         EXPECT_EQ (fillOf (buttonIn (1, text)), GREY) << text;
 }
@@ -203,7 +203,7 @@ TEST_F (OscSectionTests, ClickingAFamilyButtonSelectsItsTableWithoutToggling)
     EXPECT_EQ (param ("osc2_table"), 3.0f);
     EXPECT_EQ (param ("osc1_table"), 0.0f);
     EXPECT_FALSE (buttonIn (2, "SPC").getToggleState());
-    ui_test::tick();
+    ui_test::waitUntil ([this] { return fillOf (buttonIn (2, "SPC")) == ORANGE.withAlpha (0.22f); });
     EXPECT_EQ (fillOf (buttonIn (2, "SPC")), ORANGE.withAlpha (0.22f));
     EXPECT_EQ (fillOf (buttonIn (2, "SIN")), GREY);
 }
@@ -217,7 +217,7 @@ TEST_F (OscSectionTests, ScanSwitchesSingleAndMorphToScanAndScanToSingle)
         setParam ("osc1_wt_mode", c.before);
         desktop.click (buttonIn (1, "SCAN"));
         EXPECT_EQ (param ("osc1_wt_mode"), c.after) << "from " << c.before;
-        ui_test::tick();
+        ui_test::waitForTimers();
         auto& scan = buttonIn (1, "SCAN");
         EXPECT_EQ (fillOf (scan), c.after == 2.0f ? AMBER.withAlpha (0.35f) : GREY) << "from " << c.before;
         EXPECT_FALSE (scan.getToggleState());
@@ -229,14 +229,14 @@ TEST_F (OscSectionTests, LoadWavTextDimsFromTheFirstTick)
     OscSection alone (processor, "osc2", ORANGE);
     auto& load = *ui_test::findButton (alone, "LOAD WAV");
     EXPECT_EQ (textOf (load), ORANGE.withAlpha (0.7f));
-    ui_test::tick();
+    ui_test::waitUntil ([&load] { return textOf (load) == ORANGE.withAlpha (0.55f); });
     EXPECT_EQ (textOf (load), ORANGE.withAlpha (0.55f));
 }
 
 TEST_F (OscSectionTests, ImportedWavSelectsTheUserTableAndTheEnginePlaysIt)
 {
     setParam ("osc2_table", 3.0f);
-    ui_test::tick();
+    ui_test::waitForTimers();
     loadWav (2, { writeWav ("harmonic3.wav", thirdHarmonicCycle()) });
 
     ASSERT_EQ (param ("osc2_table"), 10.0f);
@@ -246,7 +246,7 @@ TEST_F (OscSectionTests, ImportedWavSelectsTheUserTableAndTheEnginePlaysIt)
 
     auto& load = buttonIn (2, "LOAD WAV");
     EXPECT_EQ (fillOf (load), GREY) << "lit by the timer, not by the click";
-    ui_test::tick();
+    ui_test::waitUntil ([&load] { return fillOf (load) == ORANGE.withAlpha (0.22f); });
     EXPECT_EQ (fillOf (load), ORANGE.withAlpha (0.22f));
     EXPECT_EQ (textOf (load), ORANGE);
     EXPECT_EQ (fillOf (buttonIn (2, "SPC")), GREY);
@@ -277,7 +277,7 @@ TEST_F (OscSectionTests, ImportedWavSelectsTheUserTableAndTheEnginePlaysIt)
 
     // The pointer leaves LOAD WAV for the bare top bar, so the picture shows the lit look and not the hover look.
     showOnDesktop().move ({ 230, 28 });
-    ui_test::pumpMessages (20);
+    ui_test::waitUntil ([&load] { return ! load.isOver(); });
     EXPECT_FALSE (load.isOver());
     ui_test::writePng (snapshot().getClippedImage ({ 0, 56, 561, 310 }), "osc-panels-imported.png");
 }
@@ -314,12 +314,12 @@ TEST_F (OscSectionTests, FailedImportsChangeNothingAndSayWhy)
     };
 
     setParam ("osc1_table", 3.0f);
-    ui_test::tick();
+    ui_test::waitForTimers();
     for (const auto& c : cases)
     {
         dialogs.messages.clear();
         loadWav (1, c.answer);
-        ui_test::tick();
+        ui_test::waitForTimers();
         decltype (dialogs.messages) expected;
         if (c.why != nullptr)
             expected.emplace_back ("Wavetable Not Loaded", "The wavetable was not loaded: the file\n"
@@ -346,14 +346,14 @@ TEST_F (OscSectionTests, AnAnswerAfterTheEditorClosedIsIgnored)
 
 TEST_F (OscSectionTests, SnapshotsOfBothPanels)
 {
-    ui_test::tick();
+    ui_test::waitForTimers();
     ui_test::writePng (snapshot().getClippedImage ({ 0, 56, 561, 310 }), "osc-panels-default.png");
 
     setParam ("osc1_table", 5.0f);
     setParam ("osc1_wt_mode", 2.0f);
     setParam ("osc2_table", 10.0f);
     setParam ("osc2_unison", 3.0f);
-    ui_test::tick();
+    ui_test::waitForTimers();
     const auto image = snapshot();
     ui_test::writePng (image.getClippedImage ({ 0, 56, 561, 310 }), "osc-panels-selected.png");
 

@@ -40,7 +40,7 @@ inline int openMenus()
 inline void choose (juce::ComboBox& combo, int itemId)
 {
     combo.setSelectedId (itemId, juce::sendNotificationSync);
-    pumpMessages (5);
+    deliverPostedMessages();
 }
 
 // Every component below root that carries a component ID, by ID.

@@ -74,10 +74,10 @@ void churnThenChangeEveryParameter (OstrelWaveAudioProcessor& processor, juce::R
     {
         Panel panel (processor);
         panel.setBounds (bounds.withZeroOrigin());
-        ui_test::pumpMessages (0);
+        ui_test::deliverPostedMessages();
     }
     for (auto* parameter : processor.getParameters())
         parameter->setValueNotifyingHost (1.0f - parameter->getValue());
-    ui_test::tick();
+    ui_test::waitForTimers();
 }
 } // namespace panel_test

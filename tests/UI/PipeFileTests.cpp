@@ -46,11 +46,11 @@ TEST_F (PipeFileTests, ImportAndLoadWavRefuseAPipeOrALinkToOneWithoutWaiting)
         dialogs.messages.clear();
         EXPECT_FALSE (pipe.blocksReader ([&] { import ({ chosen }); })) << chosen.getFileName();
         ASSERT_EQ (dialogs.messages.size(), 1u);
-        EXPECT_EQ (dialogs.messages[0].second, "0 presets loaded from 0 folder(s).");
+        EXPECT_EQ (dialogs.messages[0].second, "0 presets loaded from 0 folder(s).\n1 could not be read.");
     }
     EXPECT_FALSE (userFolder().getChildFile ("USER").exists());
 
-    // A folder holding a link to a pipe imports the rest.
+    // A folder holding a link to a pipe imports the rest; the listing passes over the pipe as it does in USER.
     dialogs.messages.clear();
     EXPECT_FALSE (pipe.blocksReader ([&] { import ({ folder }); }));
     ASSERT_EQ (dialogs.messages.size(), 1u);

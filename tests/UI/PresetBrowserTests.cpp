@@ -291,6 +291,47 @@ TEST_F (PresetBrowserTests, NewPresetCreatesInitUnderUser)
     EXPECT_EQ (processor.presetManager.presets[(size_t) browser().getPatches()[0]].name, "Init");
 }
 
+// "+ New Preset" replaces an "Init" file silently only while it holds what "+ New Preset" writes; the user's own sound
+// saved as "Init" is replaced only on Overwrite, and Cancel (Return) leaves the file, the sound and the browser.
+TEST_F (PresetBrowserTests, NewPresetAsksBeforeReplacingTheUsersOwnInit)
+{
+    const auto init = userPresetFile ("Init");
+    for (int twice = 0; twice < 2; ++twice)
+    {
+        openBrowser();
+        window().click (button ("+ New Preset"));
+        EXPECT_TRUE (dialogs.questions.empty()) << twice;
+        EXPECT_FALSE (browser().isVisible());
+    }
+    const auto initBytes = init.loadFileAsString();
+
+    setParam ("filter_cutoff", 900.0f);
+    ASSERT_TRUE (writePreset (init, "Init"));
+    const auto ownBytes = init.loadFileAsString();
+    openBrowser();
+    window().click (button ("+ New Preset"));
+    ASSERT_EQ (dialogs.questions.size(), 1u);
+    const auto& question = dialogs.questions[0].question;
+    EXPECT_EQ (question.title, "File already exists");
+    EXPECT_EQ (question.text, "There's already a file called: " + init.getFullPathName()
+                                  + "\n\nIt holds the preset \"Init\". Are you sure you want to overwrite it?");
+    EXPECT_EQ (question.returnKey, EditorDialogs::ReturnKey::no);
+    const auto strip = stripText();
+    dialogs.answerQuestion (false);
+    EXPECT_EQ (init.loadFileAsString(), ownBytes);
+    EXPECT_FLOAT_EQ (param ("filter_cutoff"), 900.0f);
+    EXPECT_TRUE (browser().isVisible());
+    EXPECT_EQ (stripText(), strip);
+
+    window().click (button ("+ New Preset"));
+    ASSERT_EQ (dialogs.questions.size(), 2u);
+    dialogs.answerQuestion (true);
+    EXPECT_EQ (init.loadFileAsString(), initBytes);
+    EXPECT_FLOAT_EQ (param ("filter_cutoff"), 20000.0f);
+    EXPECT_FALSE (browser().isVisible());
+    EXPECT_EQ (stripText(), "USER  /  Init");
+}
+
 TEST_F (PresetBrowserTests, ExportCopiesUserPresetsAndAsksBeforeReplacingOnes)
 {
     openBrowser();
@@ -454,7 +495,7 @@ TEST_F (PresetBrowserTests, APresetThatFailsToLoadSaysWhyAndTheStripKeepsThePlay
     // The real warning, as the user sees it.
     EditorDialogs::messageHook = nullptr;
     window().click (button (">"));
-    ui_test::pumpMessages (50);
+    ui_test::waitUntil ([] { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()) != nullptr; });
     auto* shown = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
     ASSERT_NE (shown, nullptr);
     EXPECT_EQ (shown->getName(), "Preset Not Loaded");
@@ -462,7 +503,7 @@ TEST_F (PresetBrowserTests, APresetThatFailsToLoadSaysWhyAndTheStripKeepsThePlay
     auto* ok = ui_test::findFirst<juce::Button> (*shown, [] (juce::Button&) { return true; });
     ASSERT_NE (ok, nullptr);
     ui_test::clickInWindow (*shown, *ok);
-    ui_test::pumpMessages (50);
+    ui_test::waitUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 

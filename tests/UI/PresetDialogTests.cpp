@@ -1,5 +1,7 @@
 #include "UI/PresetUiFixture.h"
 
+#include "common/PipeFile.h"
+
 namespace
 {
 juce::AlertWindow* openDialog() { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()); }
@@ -50,7 +52,7 @@ protected:
     }
 
     // The dialog's answer arrives through the message loop.
-    static void settle() { ui_test::pumpMessages (40); }
+    static void settle() { ui_test::deliverPostedMessages(); }
 
     void import (const juce::Array<juce::File>& chosen)
     {
@@ -268,14 +270,19 @@ TEST_F (PresetDialogTests, ImportOfNothingUsableReportsZero)
     const auto damaged = scratch.getChildFile ("Damaged.rqpreset");
     damaged.replaceWithText ("<Parameters");
 
-    const juce::Array<juce::File> cases[] = { { text }, { scratch.getChildFile ("Gone.rqpreset") }, { damaged },
-                                              { text, damaged, scratch.getChildFile ("Gone.rqpreset") } };
-    for (const auto& chosen : cases)
+    const juce::String none = "0 presets loaded from 0 folder(s).";
+    const std::pair<juce::Array<juce::File>, juce::String> cases[] = {
+        { { text }, none },
+        { { scratch.getChildFile ("Gone.rqpreset") }, none },
+        { { damaged }, none + "\n1 could not be read." },
+        { { text, damaged, scratch.getChildFile ("Gone.rqpreset") }, none + "\n1 could not be read." },
+    };
+    for (const auto& [chosen, message] : cases)
     {
         dialogs.messages.clear();
         import (chosen);
         ASSERT_EQ (dialogs.messages.size(), 1u);
-        EXPECT_EQ (dialogs.messages[0].second, "0 presets loaded from 0 folder(s).") << chosen[0].getFileName();
+        EXPECT_EQ (dialogs.messages[0].second, message) << chosen[0].getFileName();
     }
     EXPECT_FALSE (userCategoryFolder().exists());
 }
@@ -321,9 +328,108 @@ TEST_F (PresetDialogTests, ImportOfAnotherFileOfAUserPresetsNameKeepsBoth)
     damaged.getParentDirectory().createDirectory();
     damaged.replaceWithText ("<Parameters _name=\"Twin\"");
     import ({ damaged });
-    EXPECT_EQ (dialogs.messages.back().second, "0 presets loaded from 0 folder(s).");
+    EXPECT_EQ (dialogs.messages.back().second, "0 presets loaded from 0 folder(s).\n1 could not be read.");
     EXPECT_FLOAT_EQ (cutoffIn (existing), 500.0f);
     EXPECT_EQ (userFiles(), 2);
+}
+
+// Picked presets that cannot be read (damaged, too large, not a regular file) are counted as an export counts them;
+// files of other kinds and missing ones pass silently. Nothing imported and something failed: a warning.
+TEST_F (PresetDialogTests, ImportSaysHowManyPickedPresetsCouldNotBeRead)
+{
+    const auto damaged = scratch.getChildFile ("Damaged.rqpreset");
+    damaged.replaceWithText ("<Parameters _name=\"Damaged\"");
+    const auto large = scratch.getChildFile ("Large.rqpreset");
+    large.replaceWithText (juce::String::repeatedString ("x", (int) PresetFile::maxDocumentBytes + 1));
+    PipeFile pipe (scratch.getChildFile ("Pipe.rqpreset"));
+    ASSERT_TRUE (pipe.isReady());
+    const auto good = scratch.getChildFile ("Good.rqpreset");
+    writePreset (good, "Good");
+    const auto pack = scratch.getChildFile ("Pack");
+    writePreset (pack.getChildFile ("Packed.rqpreset"), "Packed");
+    ASSERT_TRUE (damaged.copyFileTo (pack.getChildFile ("Broken.rqpreset")));
+    ASSERT_TRUE (large.copyFileTo (pack.getChildFile ("Big.rqpreset")));
+    pack.getChildFile ("notes.txt").replaceWithText ("not a preset");
+    const auto notes = pack.getChildFile ("notes.txt");
+
+    const struct
+    {
+        juce::Array<juce::File> chosen;
+        juce::String text;
+        juce::MessageBoxIconType icon;
+    } cases[] = {
+        { { damaged }, "0 presets loaded from 0 folder(s).\n1 could not be read.", juce::MessageBoxIconType::WarningIcon },
+        { { large }, "0 presets loaded from 0 folder(s).\n1 could not be read.", juce::MessageBoxIconType::WarningIcon },
+        { { pipe.file }, "0 presets loaded from 0 folder(s).\n1 could not be read.", juce::MessageBoxIconType::WarningIcon },
+        { { damaged, large, pipe.file, good }, "1 presets loaded from 1 folder(s).\n3 could not be read.",
+          juce::MessageBoxIconType::InfoIcon },
+        { { pack }, "1 presets loaded from 1 folder(s).\n2 could not be read.", juce::MessageBoxIconType::InfoIcon },
+        { { notes, scratch.getChildFile ("Gone.rqpreset") }, "0 presets loaded from 0 folder(s).",
+          juce::MessageBoxIconType::InfoIcon },
+    };
+
+    const auto catchMessages = EditorDialogs::messageHook;
+    for (const auto& c : cases)
+    {
+        const auto what = c.chosen.getFirst().getFileName() + " and " + juce::String (c.chosen.size() - 1) + " more";
+        EditorDialogs::messageHook = catchMessages;
+        import (c.chosen);
+        EXPECT_EQ (dialogs.messages.back(), std::make_pair (juce::String ("Import complete"), c.text)) << what;
+
+        // Again with the real message box, for its icon: imported copies count again, as the same bytes are there.
+        EditorDialogs::messageHook = nullptr;
+        import (c.chosen);
+        ASSERT_TRUE (ui_test::waitUntil ([] { return openDialog() != nullptr; })) << what;
+        auto* shown = openDialog();
+        EXPECT_EQ (shown->getName(), "Import complete") << what;
+        EXPECT_EQ (shown->getAlertType(), c.icon) << what;
+        if (c.chosen.size() == 4)
+            ui_test::writePng (ui_test::snapshot (*shown), "import-with-presets-that-could-not-be-read.png");
+        juce::Component::SafePointer<juce::Component> closing (shown);
+        shown->exitModalState (0);
+        ASSERT_TRUE (ui_test::waitUntil ([&] { return closing == nullptr; })) << what;
+    }
+    EXPECT_EQ (userCategoryFolder().getNumberOfChildFiles (juce::File::findFiles), 2) << "Good and Packed only";
+}
+
+// A folder where the preset file goes, empty or not, is refused like any target that cannot be written, and stays:
+// a save to USER (asked first, as over any other file), a save to disk and an export.
+TEST_F (PresetDialogTests, AFolderWhereThePresetFileGoesIsRefusedAndStays)
+{
+    const auto cannotWrite = [] (const juce::File& file) {
+        return "The preset was not saved: the file\n" + file.getFullPathName() + "\ncould not be written.";
+    };
+    const auto inUser = userPresetFile ("Taken");
+    ASSERT_TRUE (inUser.createDirectory());
+    auto& dialog = openSaveDialog();
+    dialog.getTextEditor ("name")->setText ("Taken");
+    pressKey (dialog, juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (ui_test::waitUntil ([this] { return ! dialogs.questions.empty(); }));
+    dialogs.answerQuestion (true);
+    ASSERT_EQ (dialogs.messages.size(), 1u);
+    EXPECT_EQ (dialogs.messages[0], std::make_pair (juce::String ("Preset Not Saved"), cannotWrite (inUser)));
+    EXPECT_TRUE (inUser.isDirectory());
+
+    const auto onDisk = scratch.getChildFile ("Empty.rqpreset");
+    ASSERT_TRUE (onDisk.createDirectory());
+    saveToDisk ("My Lead");
+    dialogs.answer ({ onDisk });
+    EXPECT_EQ (dialogs.messages.back(), std::make_pair (juce::String ("Preset Not Saved"), cannotWrite (onDisk)));
+    EXPECT_TRUE (onDisk.isDirectory());
+
+    ASSERT_TRUE (writePreset (userPresetFile ("Lead"), "Lead"));
+    browser().refresh();
+    const auto stick = scratch.getChildFile ("stick");
+    ASSERT_TRUE (stick.getChildFile ("Lead.rqpreset").createDirectory());
+    openBrowser();
+    showOnDesktop().click (button ("Export User Presets"));
+    dialogs.answer ({ stick });
+    ASSERT_FALSE (dialogs.questions.empty());
+    EXPECT_EQ (dialogs.questions.back().question.title, "Replace Exported Presets?");
+    dialogs.answerQuestion (true);
+    EXPECT_EQ (dialogs.messages.back(), std::make_pair (juce::String ("Export Complete"),
+                                                        juce::String ("Exported 0 user presets.\n1 could not be written.")));
+    EXPECT_TRUE (stick.getChildFile ("Lead.rqpreset").isDirectory());
 }
 
 // Every save that leaves no preset file says why, and leaves the disk as it was; a good name still saves after.

@@ -33,7 +33,7 @@ using ui_test::openMenus;
 void closeMenus()
 {
     juce::PopupMenu::dismissAllActiveMenus();
-    ui_test::pumpMessages (30);
+    ui_test::waitUntil ([] { return openMenus() == 0; });
 }
 
 bool sameImages (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
@@ -168,7 +168,7 @@ TEST_F (WavetableDisplayTests, MixAtOnePercentHidesOscillatorTwoButItsBadgeStill
 
     setParam ("osc_mix", 0.01f);
     auto& desktop = showOnDesktop();
-    ui_test::tick();
+    ui_test::waitForTimers();
     desktop.click (inEditor ({ W - 60, 27 }));
     auto* menu = openMenuWindow();
     ASSERT_NE (menu, nullptr);
@@ -182,7 +182,6 @@ TEST_F (WavetableDisplayTests, MixAtOnePercentHidesOscillatorTwoButItsBadgeStill
 TEST_F (WavetableDisplayTests, ChoosingNoiseInTheMenuWritesEight)
 {
     auto& desktop = showOnDesktop();
-    ui_test::tick();
     desktop.click (inEditor ({ 50, 27 }));
     auto* menu = openMenuWindow();
     ASSERT_NE (menu, nullptr);
@@ -228,11 +227,10 @@ TEST_F (WavetableDisplayTests, AClickBeforeTheFirstPaintOpensNoMenu)
 TEST_F (WavetableDisplayTests, AMenuOpenWhenTheEditorClosesGoesWithIt)
 {
     auto& desktop = showOnDesktop();
-    ui_test::tick();
     desktop.click (inEditor ({ 50, 27 }));
     ASSERT_EQ (openMenus(), 1);
     closeEditor();
-    ui_test::pumpMessages (100);
+    ui_test::waitUntil ([] { return openMenus() == 0; });
     EXPECT_EQ (openMenus(), 0);
     EXPECT_EQ (param ("osc1_table"), 0.0f);
 }
@@ -241,22 +239,22 @@ TEST_F (WavetableDisplayTests, ReadoutFollowsOscillatorOneAndScanAnimatesIt)
 {
     setParam ("osc2_position", 0.9f);
     setParam ("osc1_position", 0.5f);
-    ui_test::tick();
+    ui_test::waitUntil ([this] { return display().readoutText() == "POS 127/255"; });
     EXPECT_EQ (display().readoutText(), "POS 127/255");
 
     // In Scan the position is a speed; at 0 the frame stands where it was.
     setParam ("osc1_wt_mode", 2.0f);
     setParam ("osc1_position", 0.0f);
-    ui_test::tick();
+    ui_test::waitUntil ([this] { return display().readoutText() == "SCAN  127/255"; });
     EXPECT_EQ (display().readoutText(), "SCAN  127/255");
-    ui_test::pumpMessages (150);
+    ui_test::waitForTimers (4);
     EXPECT_EQ (display().readoutText(), "SCAN  127/255");
 
     setParam ("osc1_position", 1.0f);
     juce::StringArray seen;
     for (int i = 0; i < 12; ++i)
     {
-        ui_test::pumpMessages (40);
+        ui_test::waitForTimers();
         const auto text = display().readoutText();
         ASSERT_TRUE (text.startsWith ("SCAN  ")) << text;
         const int value = text.fromFirstOccurrenceOf ("  ", false, false).getIntValue();
@@ -275,7 +273,7 @@ TEST_F (WavetableDisplayTests, KeptWaterfallsFollowTableMixAndFrame)
     const auto fresh = [this] {
         WavetableDisplay nothingKept (processor);
         nothingKept.setBounds (0, 0, W, H);
-        ui_test::tick();
+        ui_test::waitForTimers();
         return ui_test::snapshot (nothingKept);
     };
 
@@ -300,14 +298,14 @@ TEST_F (WavetableDisplayTests, NonFiniteValuesDrawAsTheirDefaults)
     WavetableDisplay alone (processor);
     alone.setBounds (0, 0, W, H);
     setParam ("osc_mix", 0.0f);
-    ui_test::tick();
+    ui_test::waitForTimers();
     const auto reference = ui_test::snapshot (alone);
 
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     for (const char* id : { "osc1_table", "osc1_position", "osc2_table", "osc2_position", "osc_mix" })
         processor.apvts.getRawParameterValue (id)->store (nan);
     processor.apvts.getRawParameterValue ("osc1_wt_mode")->store (std::numeric_limits<float>::infinity());
-    ui_test::tick();
+    ui_test::waitForTimers();
     EXPECT_EQ (alone.readoutText(), "POS 0/255");
     EXPECT_TRUE (sameImages (reference, ui_test::snapshot (alone), { 0, 0, W, H }));
 }
@@ -319,7 +317,7 @@ TEST_F (WavetableDisplayTests, Snapshots)
     setParam ("osc2_table", 4.0f);
     setParam ("osc2_position", 0.8f);
     setParam ("osc_mix", 0.7f);
-    ui_test::tick();
+    ui_test::waitForTimers();
     const auto image = snapshot();
     ui_test::writePng (image.getClippedImage (display().getBounds()), "wavetable-spectral-formant.png");
     ui_test::writePng (image, "wavetable-editor.png");
@@ -327,7 +325,7 @@ TEST_F (WavetableDisplayTests, Snapshots)
     setParam ("osc_mix", 0.0f);
     setParam ("osc1_table", 0.0f);
     setParam ("osc1_position", 0.0f);
-    ui_test::tick();
+    ui_test::waitForTimers();
     const auto sine = snapshot().getClippedImage (display().getBounds());
     ui_test::writePng (sine, "wavetable-sine-front.png");
 

@@ -5,6 +5,13 @@
 namespace
 {
 int ignore (Display*, XErrorEvent*) { return 0; }
+
+// A connection of our own, apart from the framework's.
+Display* ownDisplay()
+{
+    static Display* display = XOpenDisplay (nullptr);
+    return display;
+}
 } // namespace
 
 // The framework installs its own X error handler only inside an application object. A test binary has none, so
@@ -14,11 +21,20 @@ void ignoreXErrors() { XSetErrorHandler (ignore); }
 
 void movePointerTo (int screenX, int screenY)
 {
-    static Display* display = XOpenDisplay (nullptr);
+    auto* display = ownDisplay();
     if (display == nullptr)
         return;
     XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, screenX, screenY);
     // Wait until the server has moved it: the framework asks its own connection where the pointer is, and a
     // busy server could still answer with the old place.
     XSync (display, False);
+}
+
+bool isViewableOnServer (unsigned long window)
+{
+    auto* display = ownDisplay();
+    if (display == nullptr)
+        return true;
+    XWindowAttributes attributes {};
+    return XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable;
 }

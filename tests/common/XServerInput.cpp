@@ -22,33 +22,44 @@ Display* displayWithTestExtension()
 }
 } // namespace
 
-bool pressKeyOnServer (unsigned long keySym, bool withShift)
+bool keyOnServer (unsigned long keySym, bool down)
 {
     auto* display = displayWithTestExtension();
     const auto keyCode = display != nullptr ? XKeysymToKeycode (display, keySym) : 0;
-    const auto shiftCode = display != nullptr ? XKeysymToKeycode (display, XK_Shift_L) : 0;
-    if (keyCode == 0 || (withShift && shiftCode == 0))
+    if (keyCode == 0)
         return false;
-    if (withShift)
-        XTestFakeKeyEvent (display, shiftCode, True, CurrentTime);
-    XTestFakeKeyEvent (display, keyCode, True, CurrentTime);
-    XTestFakeKeyEvent (display, keyCode, False, CurrentTime);
-    if (withShift)
-        XTestFakeKeyEvent (display, shiftCode, False, CurrentTime);
+    // A key held while the receiver catches up must not repeat (a busy machine takes longer than the server's
+    // repeat delay): the display is the test's own, so its repeat is switched off for good.
+    XAutoRepeatOff (display);
+    XTestFakeKeyEvent (display, keyCode, down ? True : False, CurrentTime);
     XSync (display, False);
     return true;
 }
 
-bool clickOnServer (int screenX, int screenY)
+bool buttonOnServer (int screenX, int screenY, bool down)
 {
     auto* display = displayWithTestExtension();
     if (display == nullptr)
         return false;
-    XTestFakeMotionEvent (display, -1, screenX, screenY, CurrentTime);
-    XTestFakeButtonEvent (display, Button1, True, CurrentTime);
-    XTestFakeButtonEvent (display, Button1, False, CurrentTime);
+    if (down)
+        XTestFakeMotionEvent (display, -1, screenX, screenY, CurrentTime);
+    XTestFakeButtonEvent (display, Button1, down ? True : False, CurrentTime);
     XSync (display, False);
     return true;
+}
+
+bool pressKeyOnServer (unsigned long keySym, bool withShift)
+{
+    const auto shift = keySymNamed ("Shift_L");
+    if (withShift && ! keyOnServer (shift, true))
+        return false;
+    const auto pressed = keyOnServer (keySym, true) && keyOnServer (keySym, false);
+    return (! withShift || keyOnServer (shift, false)) && pressed;
+}
+
+bool clickOnServer (int screenX, int screenY)
+{
+    return buttonOnServer (screenX, screenY, true) && buttonOnServer (screenX, screenY, false);
 }
 
 unsigned long keySymNamed (const char* name) { return XStringToKeysym (name); }

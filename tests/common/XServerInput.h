@@ -6,6 +6,11 @@
 bool pressKeyOnServer (unsigned long keySym, bool withShift = false);
 bool clickOnServer (int screenX, int screenY);
 
+// One half of either (down, or up; a press moves the pointer there first), for a caller that waits until the
+// receiver has read each half before it makes the next.
+bool keyOnServer (unsigned long keySym, bool down);
+bool buttonOnServer (int screenX, int screenY, bool down);
+
 // The key called so by X ("Escape", "Down", "a"); 0 for none.
 unsigned long keySymNamed (const char* name);
 

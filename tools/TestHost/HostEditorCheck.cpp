@@ -69,11 +69,20 @@ juce::String HostEditorCheck::openAndIdle (juce::AudioPluginInstance& instance, 
         problem = "editor is " + juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight());
 
     auto window = std::make_unique<HostWindow> (editor);
+    // The editor idles a while with its timers running, as in a host: the time itself is what is exercised.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
 
     if (takeScreenshot && problem.isEmpty())
     {
-        const auto shot = grabScreenArea (editor->getScreenBounds());
+        // A busy machine can take seconds to map and paint the window: the screen is read again until it shows
+        // the editor, or a deadline has passed.
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        auto shot = grabScreenArea (editor->getScreenBounds());
+        while (checkScreenshot (shot).isNotEmpty() && juce::Time::getMillisecondCounter() < deadline)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+            shot = grabScreenArea (editor->getScreenBounds());
+        }
         if (! writePng (shot, screenshot))
             problem = "could not write " + screenshot.getFullPathName();
         else
