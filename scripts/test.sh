@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite twice: in Release (build/: unit and editor tests, the VST3 host
-# checks (audio and editor), the standalone app check, the factory bank audit and the generator checks), then
-# under AddressSanitizer and UndefinedBehaviorSanitizer (build-san/, a separate clang configure: the same unit
-# and editor tests, and the bounded libFuzzer runs, which first replay the fuzz corpora). Any sanitizer report
-# fails its test.
+# Builds everything and runs the whole test suite in Release (build/: unit and editor tests, the VST3 host checks
+# (audio and editor), the standalone app check, the factory bank audit and the generator checks), then the tests
+# of outside input, files, presets and the editor's lifetime, keys and dialogs again under AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-san/, a separate clang configure), with the bounded libFuzzer runs, which
+# first replay the fuzz corpora. Any sanitizer report fails its test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/build.sh
@@ -13,5 +13,9 @@ ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 900
 
 CC=clang CXX=clang++ cmake -S . -B build-san -DOSTREL_SANITIZE=ON
 cmake --build build-san --parallel "$(nproc)"
-# The sanitizers make the tests several times slower: the timeout is generous.
-ctest --test-dir build-san --output-on-failure --parallel "$(nproc)" --timeout 1800
+# The whole suite under the sanitizers takes about 25 minutes of two cores, too long for CI; this part takes
+# about 10. `ctest --test-dir build-san` runs all of it. The sanitizers make tests slower: the timeout is generous.
+sanitized='^(Preset[A-Za-z]*Tests?|FactoryBankTest|SafeXmlReader|PluginState|UserFileTest|MidiLearnTests|MidiMappingTableRace'
+sanitized+='|WavetableBankImport|Editor(Lifetime|Robustness)Tests|DialogFocusTests|(EveryPanel/)?KeyboardFocus[A-Za-z]*'
+sanitized+='|FullVolumeTests|PipeFileTests)\.|Fuzzer$'
+ctest --test-dir build-san --output-on-failure --parallel "$(nproc)" --timeout 1800 -R "$sanitized"
