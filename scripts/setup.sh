@@ -6,7 +6,7 @@ packages=(
     build-essential cmake pkg-config git
     juce-modules-source juce-modules-source-data
     libgtest-dev libbenchmark-dev libpugixml-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev llvm
     xvfb x11-utils libxtst-dev fonts-dejavu-core fontconfig-config
 )
 

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite: unit and editor tests, the VST3 host checks (audio and editor),
-# the standalone app check and the factory bank audit (build/), then the bounded libFuzzer runs (build-fuzz/, a separate clang configure).
+# Builds everything and runs the whole test suite in Release (build/: unit and editor tests, the VST3 host checks
+# (audio and editor), the standalone app check, the factory bank audit and the generator checks), then the tests
+# of outside input, files, presets and the editor's lifetime, keys and dialogs again under AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-san/, a separate clang configure), with the bounded libFuzzer runs, which
+# first replay the fuzz corpora. Any sanitizer report fails its test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/build.sh
@@ -8,6 +11,11 @@ cd "$(dirname "$0")/.."
 # one of its own, 24-bit like a desktop's (scripts/own-display.sh). The editor pictures land in build/ui-snapshots.
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 900
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DOSTREL_FUZZ=ON
-cmake --build build-fuzz --parallel "$(nproc)"
-ctest --test-dir build-fuzz --output-on-failure --parallel "$(nproc)" --timeout 900
+CC=clang CXX=clang++ cmake -S . -B build-san -DOSTREL_SANITIZE=ON
+cmake --build build-san --parallel "$(nproc)"
+# The whole suite under the sanitizers takes about 25 minutes of two cores, too long for CI; this part takes
+# about 10. `ctest --test-dir build-san` runs all of it. The sanitizers make tests slower: the timeout is generous.
+sanitized='^(Preset[A-Za-z]*Tests?|FactoryBankTest|SafeXmlReader|PluginState|UserFileTest|MidiLearnTests|MidiMappingTableRace'
+sanitized+='|WavetableBankImport|Editor(Lifetime|Robustness)Tests|DialogFocusTests|(EveryPanel/)?KeyboardFocus[A-Za-z]*'
+sanitized+='|FullVolumeTests|PipeFileTests)\.|Fuzzer$'
+ctest --test-dir build-san --output-on-failure --parallel "$(nproc)" --timeout 1800 -R "$sanitized"

@@ -29,8 +29,11 @@ protected:
         showOnDesktop().click (button ("SAVE"));
         auto* dialog = openDialog();
         EXPECT_NE (dialog, nullptr) << "no save dialog";
-        static juce::AlertWindow missing { {}, {}, juce::MessageBoxIconType::NoIcon };
-        return dialog != nullptr ? *dialog : missing;
+        if (dialog != nullptr)
+            return *dialog;
+        // Goes with the fixture: a window left over at exit would outlive the framework.
+        missing = std::make_unique<juce::AlertWindow> (juce::String(), juce::String(), juce::MessageBoxIconType::NoIcon);
+        return *missing;
     }
 
     void clickDialogButton (juce::AlertWindow& dialog, const juce::String& text)
@@ -61,6 +64,9 @@ protected:
     }
 
     juce::File userCategoryFolder() const { return userFolder().getChildFile ("USER"); }
+
+private:
+    std::unique_ptr<juce::AlertWindow> missing;
 };
 
 TEST_F (PresetDialogTests, SaveDialogOffersTheCurrentPresetsNameAndThreeButtons)
