@@ -550,10 +550,10 @@ void Filter::processBlocks (Filter* const* filters, float* const* buffers, const
             run (group.filters, group.buffers, group.cutoffs, group.count, numSamples);
         group.count = 0;
     };
-    const auto add = [&] (Group& group, LaneRun run, int k) {
-        group.filters[group.count] = filters[k];
-        group.buffers[group.count] = buffers[k];
-        group.cutoffs[group.count] = cutoffs[k];
+    const auto add = [&] (Group& group, LaneRun run, int lane) {
+        group.filters[group.count] = filters[lane];
+        group.buffers[group.count] = buffers[lane];
+        group.cutoffs[group.count] = cutoffs[lane];
         if (++group.count == maxLaneFilters)
             flush (group, run);
     };

@@ -70,13 +70,6 @@ inline __m256i sampleIndices (__m256 samplePhases, __m256& fractions)
     return _mm256_and_si256 (whole, _mm256_set1_epi32 (frameSize - 1));
 }
 
-inline __m128i sampleIndices (__m128 samplePhases, __m128& fractions)
-{
-    const __m128i whole = _mm_cvttps_epi32 (samplePhases);
-    fractions = _mm_sub_ps (samplePhases, _mm_cvtepi32_ps (whole));
-    return _mm_and_si128 (whole, _mm_set1_epi32 (frameSize - 1));
-}
-
 inline __m256 advance (__m256 samplePhases, __m256 increments)
 {
     const __m256 cycle = _mm256_set1_ps (static_cast<float> (frameSize));

@@ -111,7 +111,6 @@ void EditorKeyboardFocus::keepKeysInside (juce::Component& overlayToUse) { overl
 
 void EditorKeyboardFocus::globalFocusChanged (juce::Component* focusedComponent)
 {
-
     if (overlay != nullptr && overlay->isShowing() && window.isParentOf (focusedComponent)
         && ! isWithin (focusedComponent, *overlay))
         overlay->grabKeyboardFocus();
