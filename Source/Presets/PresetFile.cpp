@@ -1,5 +1,6 @@
 #include "PresetFile.h"
 
+#include "Processor/NumberText.h"
 #include "Processor/SafeXmlReader.h"
 #include "Processor/UserFile.h"
 
@@ -95,7 +96,7 @@ PresetFile::Values PresetFile::readValues (const juce::XmlElement& root, bool in
         if (! includeReserved && name.startsWithChar ('_'))
             continue;
 
-        const auto value = (float) root.getAttributeValue (i).getDoubleValue();
+        const auto value = (float) NumberText::read (root.getAttributeValue (i));
 
         if (std::isfinite (value))
             values.emplace_back (name, value);

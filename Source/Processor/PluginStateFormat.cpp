@@ -1,5 +1,6 @@
 #include "PluginStateFormat.h"
 
+#include "NumberText.h"
 #include "SafeXmlReader.h"
 
 #include <cmath>
@@ -49,8 +50,16 @@ void keepParameterEntries (juce::XmlElement& root)
     {
         auto entry = std::make_unique<juce::XmlElement> (paramTag);
         entry->setAttribute (idAttribute, child->getStringAttribute (idAttribute));
+        // The value goes on as the number it names, so no later reading meets the outside text. What is not finite
+        // goes on as "nan", which the framework reads back as such (it cannot write such a number itself).
         if (child->hasAttribute (valueAttribute))
-            entry->setAttribute (valueAttribute, child->getStringAttribute (valueAttribute));
+        {
+            const auto value = NumberText::read (child->getStringAttribute (valueAttribute));
+            if (std::isfinite (value))
+                entry->setAttribute (valueAttribute, value);
+            else
+                entry->setAttribute (valueAttribute, "nan");
+        }
         entries.push_back (std::move (entry));
     }
 

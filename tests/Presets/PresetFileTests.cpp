@@ -103,14 +103,17 @@ TEST_F (PresetFileTest, ValuesThatAreNotFiniteAreSkipped)
     setReal ("osc1_level", 0.25f);
     setReal ("filter_res", 0.5f);
     setReal ("osc2_level", 0.4f);
+    setReal ("filter_drive", 0.3f);
     writeFile (userFolder().getChildFile ("USER/Inf.rqpreset"),
-               presetText ("osc1_level=\"nan\" filter_res=\"1e400\" osc2_level=\"-1e39\" osc1_pan=\"0.5\""));
+               presetText ("osc1_level=\"nan\" filter_res=\"1e400\" osc2_level=\"-1e39\" osc1_pan=\"0.5\""
+                           " filter_drive=\"-1e3333333339\""));
     auto manager = makeManager();
     ASSERT_TRUE (manager->loadPreset ((int) manager->presets.size() - 1));
 
     EXPECT_FLOAT_EQ (host.realValue ("osc1_level"), 0.25f);
     EXPECT_FLOAT_EQ (host.realValue ("filter_res"), 0.5f);
     EXPECT_FLOAT_EQ (host.realValue ("osc2_level"), 0.4f);
+    EXPECT_FLOAT_EQ (host.realValue ("filter_drive"), 0.3f);
     EXPECT_FLOAT_EQ (host.realValue ("osc1_pan"), 0.5f);
 }
 

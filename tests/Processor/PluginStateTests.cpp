@@ -270,7 +270,7 @@ TEST (PluginState, NonFiniteValuesAreDroppedAndTheRestApplies)
     setReal (source, "osc_mix", 0.25f);
     auto xml = savedXml (source);
 
-    for (const char* bad : { "nan", "-inf", "inf", "1e400", "1e39" })
+    for (const char* bad : { "nan", "-inf", "inf", "1e400", "1e39", "1e3333333339", "-1e3333333339" })
     {
         OstrelWaveAudioProcessor processor;
         setReal (processor, "filter_cutoff", 777.0f);
