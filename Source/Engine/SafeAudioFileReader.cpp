@@ -47,10 +47,10 @@ bool isSampleSizeTheReadersDecode (unsigned int bits)
 }
 } // namespace
 
-void SafeAudioFileReader::hideMetadataChunks (juce::MemoryBlock& bytes)
+bool SafeAudioFileReader::hideMetadataChunks (juce::MemoryBlock& bytes)
 {
-    hideWavMetadataChunks (bytes);
     hideAiffMetadataChunks (bytes);
+    return hideWavMetadataChunks (bytes);
 }
 
 void SafeAudioFileReader::hideAiffMetadataChunks (juce::MemoryBlock& bytes)
@@ -72,11 +72,11 @@ void SafeAudioFileReader::hideAiffMetadataChunks (juce::MemoryBlock& bytes)
     }
 }
 
-void SafeAudioFileReader::hideWavMetadataChunks (juce::MemoryBlock& bytes)
+bool SafeAudioFileReader::hideWavMetadataChunks (juce::MemoryBlock& bytes)
 {
     const bool isRF64 = isTag (bytes, 0, "RF64");
     if ((! isRF64 && ! isTag (bytes, 0, "RIFF")) || ! isTag (bytes, 8, "WAVE"))
-        return;
+        return true;
 
     juce::uint64 end = readLittleEndian (bytes, 4, 4) + 8, position = 12, dataLength = 0;
 
@@ -84,7 +84,7 @@ void SafeAudioFileReader::hideWavMetadataChunks (juce::MemoryBlock& bytes)
     {
         const auto length = readLittleEndian (bytes, 16, 4);
         if (! isTag (bytes, 12, "ds64") || length < 28)
-            return;
+            return true;
 
         end = readLittleEndian (bytes, 20, 8) + 8;
         dataLength = readLittleEndian (bytes, 28, 8);
@@ -101,6 +101,10 @@ void SafeAudioFileReader::hideWavMetadataChunks (juce::MemoryBlock& bytes)
 
         const bool isSound = isTag (bytes, position, "fmt ") || isTag (bytes, position, "data");
 
+        // The reader names each channel past the layout's own by a number that runs out of its type's range.
+        if (isTag (bytes, position, "fmt ") && readLittleEndian (bytes, position + 10, 2) > maxChannels)
+            return false;
+
         // An unknown chunk of no bytes ends the reader's walk, so only chunks with contents are renamed.
         if (! isSound && length > 0)
             std::memcpy (static_cast<char*> (bytes.getData()) + position, "skip", 4);
@@ -109,6 +113,8 @@ void SafeAudioFileReader::hideWavMetadataChunks (juce::MemoryBlock& bytes)
 
         position = chunkEnd;
     }
+
+    return true;
 }
 
 std::unique_ptr<juce::AudioFormatReader> SafeAudioFileReader::open (const juce::File& file)
@@ -138,7 +144,8 @@ std::unique_ptr<juce::AudioFormatReader> SafeAudioFileReader::open (const juce::
         return nullptr;
     }
 
-    hideMetadataChunks (bytes);
+    if (! hideMetadataChunks (bytes))
+        return nullptr;
 
     std::unique_ptr<juce::AudioFormatReader> reader (
         format->createReaderFor (new juce::MemoryInputStream (std::move (bytes)), true));
