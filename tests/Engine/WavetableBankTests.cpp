@@ -432,6 +432,13 @@ TEST_F (WavetableBankImport, RefusesBadSlotsAndDamagedFilesLeavingTheSlotAsItWas
         ASSERT_TRUE (grow.setPosition (SafeAudioFileReader::maxFileBytes));
         grow.writeByte (0);
     }
+    // The framework's reader names every channel past its layout's own by a number that leaves its type's range.
+    const auto manyChannels = writeRawWav (temp.file ("channels.wav"), 44100, 64);
+    {
+        juce::FileOutputStream patch (manyChannels);
+        ASSERT_TRUE (patch.setPosition (22));
+        patch.writeShort (300);
+    }
 
     const struct
     {
@@ -449,6 +456,7 @@ TEST_F (WavetableBankImport, RefusesBadSlotsAndDamagedFilesLeavingTheSlotAsItWas
         { "not finite", 0, writeAudio (temp.file ("nan.wav"), 44100.0, { withNaN }, 32) },
         // Frames larger than the reader's buffer: it would read nothing, forever.
         { "42753 channels", 0, writeRawAiff (temp.file ("channels.aiff"), 42753, 16, 1254) },
+        { "a WAV of 300 channels", 0, manyChannels },
         { "60339-bit samples", 0, writeRawAiff (temp.file ("bits.aiff"), 1, 60339, 1254) },
         // A frame of no bytes would divide by zero.
         { "4-bit samples", 0, writeRawAiff (temp.file ("nibbles.aiff"), 1, 4, 1254) },
