@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config git
+    build-essential cmake pkg-config git patch
     juce-modules-source juce-modules-source-data
     libgtest-dev libbenchmark-dev libpugixml-dev
     clang libclang-rt-14-dev llvm
