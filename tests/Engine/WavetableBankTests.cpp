@@ -460,7 +460,8 @@ TEST_F (WavetableBankImport, RefusesBadSlotsAndDamagedFilesLeavingTheSlotAsItWas
         { "larger than any wavetable source", 0, oversized },
         { "RF64 data of -8 bytes", 0, rf64 ("minus8.wav", { {}, minus8 }) },
         { "RF64 data of 2^63 bytes, deep iXML after", 0, rf64 ("xml.wav", { {}, twoTo63 }, deepXml) },
-        { "RF64 data of 2^63 bytes, 300 channels after", 0, rf64 ("fmt.wav", { {}, twoTo63 }, wav_chunks::fmt (300, 16)) },
+        { "RF64 data of 2^63 bytes, 300 channels after", 0,
+          rf64 ("fmt.wav", { {}, twoTo63 }, wav_chunks::extensibleFmt (300, 16)) },
         { "RF64 data of 2^63 bytes, a 4 GB bext after", 0,
           rf64 ("bext.wav", { {}, twoTo63 }, wav_chunks::chunk ("bext", "", 0xffffffffu)) },
         { "RF64 data of 2^63 - 2 bytes", 0, rf64 ("max.wav", { {}, twoTo63 - 2 }) },
@@ -468,7 +469,8 @@ TEST_F (WavetableBankImport, RefusesBadSlotsAndDamagedFilesLeavingTheSlotAsItWas
         { "RF64 data one byte past the end", 0, rf64 ("data1.wav", { {}, wav_chunks::rf64Frames + 2 }) },
         { "RF64 RIFF one byte past the end", 0, rf64 ("riff1.wav", { wholeRiff + 1, {} }) },
         { "RF64 RIFF of 2^63 bytes", 0, rf64 ("riff63.wav", { twoTo63, {} }) },
-        { "RF64 of true sizes, 300 channels after its data", 0, rf64 ("after.wav", {}, wav_chunks::fmt (300, 16)) },
+        { "RF64 of true sizes, 300 channels after its data", 0,
+          rf64 ("after.wav", {}, wav_chunks::extensibleFmt (300, 16)) },
     };
 
     for (const auto& c : refused)

@@ -27,17 +27,36 @@ inline juce::MemoryBlock chunk (const char* type, const juce::String& text,
     return chunk (type, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), claimedLength);
 }
 
-// A PCM "fmt " chunk.
-inline juce::MemoryBlock fmt (juce::uint16 channels, juce::uint16 bits, juce::uint32 rate = 44100)
+inline void writeFmtFields (juce::MemoryOutputStream& out, juce::uint16 format, juce::uint16 channels, juce::uint16 bits,
+                            juce::uint32 rate)
 {
     const auto frameBytes = static_cast<juce::uint32> (channels * bits / 8);
-    juce::MemoryOutputStream out;
-    out.writeShort (1);
+    out.writeShort (static_cast<short> (format));
     out.writeShort (static_cast<short> (channels));
     out.writeInt (static_cast<int> (rate));
     out.writeInt (static_cast<int> (rate * frameBytes));
     out.writeShort (static_cast<short> (frameBytes));
     out.writeShort (static_cast<short> (bits));
+}
+
+// A PCM "fmt " chunk.
+inline juce::MemoryBlock fmt (juce::uint16 channels, juce::uint16 bits, juce::uint32 rate = 44100)
+{
+    juce::MemoryOutputStream out;
+    writeFmtFields (out, 1, channels, bits, rate);
+    return chunk ("fmt ", out.getMemoryBlock());
+}
+
+// A PCM "fmt " chunk of the extensible kind, with no speaker named: the framework's reader names each channel.
+inline juce::MemoryBlock extensibleFmt (juce::uint16 channels, juce::uint16 bits)
+{
+    juce::MemoryOutputStream out;
+    writeFmtFields (out, 0xfffe, channels, bits, 44100);
+    out.writeShort (22);
+    out.writeShort (static_cast<short> (bits));
+    out.writeInt (0);
+    const unsigned char pcm[] { 1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 };
+    out.write (pcm, sizeof (pcm));
     return chunk ("fmt ", out.getMemoryBlock());
 }
 
