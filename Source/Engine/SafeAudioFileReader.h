@@ -31,7 +31,7 @@ private:
     // Renames the metadata chunks the framework's readers would parse, so that they skip them; the chunks are
     // walked exactly as those readers walk them. A WAV keeps only "fmt " and "data"; an AIFF loses its marker,
     // comment, instrument and loop-description chunks. False for a WAV whose header claims more channels than
-    // maxChannels, which is refused before the reader sees it.
+    // maxChannels, or an RF64 whose "ds64" sizes claim more than the file holds, refused before the reader sees it.
     static bool hideMetadataChunks (juce::MemoryBlock& bytes);
     static bool hideWavMetadataChunks (juce::MemoryBlock& bytes);
     static void hideAiffMetadataChunks (juce::MemoryBlock& bytes);

@@ -6,6 +6,7 @@
 
 #include "common/BuiltInTables.h"
 #include "common/SignalMeasure.h"
+#include "common/WavChunks.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -161,14 +162,8 @@ juce::File writeRawWav (const juce::File& file, juce::uint32 rate, int frames, j
     const auto dataBytes = static_cast<juce::uint32> (frames * 2);
     out.write ("RIFF", 4);
     out.writeInt (static_cast<int> (36 + dataBytes));
-    out.write ("WAVEfmt ", 8);
-    out.writeInt (16);
-    out.writeShort (1);
-    out.writeShort (1);
-    out.writeInt (static_cast<int> (rate));
-    out.writeInt (static_cast<int> (rate * 2));
-    out.writeShort (2);
-    out.writeShort (16);
+    out.write ("WAVE", 4);
+    out << wav_chunks::fmt (1, 16, rate);
     out.write ("data", 4);
     out.writeInt (static_cast<int> (dataBytes));
     for (int i = 0; i < frames; ++i)
@@ -177,19 +172,14 @@ juce::File writeRawWav (const juce::File& file, juce::uint32 rate, int frames, j
     return file;
 }
 
-// A short 16-bit mono WAV of a constant with one more chunk after its data.
-juce::File writeWavWithChunk (const juce::File& file, const char* chunkType, const juce::String& chunkText,
-                              std::optional<juce::uint32> claimedLength = std::nullopt)
+// A short 16-bit mono WAV of a constant with more chunks after its data.
+juce::File writeWavWithChunks (const juce::File& file, const juce::MemoryBlock& after)
 {
     writeRawWav (file, 44100, 64);
     juce::MemoryBlock bytes;
     file.loadFileAsData (bytes);
     juce::MemoryOutputStream out (bytes, true);
-    out.write (chunkType, 4);
-    out.writeInt (static_cast<int> (claimedLength.value_or (static_cast<juce::uint32> (chunkText.getNumBytesAsUTF8()))));
-    out.write (chunkText.toRawUTF8(), chunkText.getNumBytesAsUTF8());
-    if (chunkText.getNumBytesAsUTF8() % 2 != 0)
-        out.writeByte (0);
+    out << after;
     out.flush();
     const auto riffSize = static_cast<juce::uint32> (bytes.getSize() - 8);
     std::memcpy (static_cast<char*> (bytes.getData()) + 4, &riffSize, 4);
@@ -439,6 +429,13 @@ TEST_F (WavetableBankImport, RefusesBadSlotsAndDamagedFilesLeavingTheSlotAsItWas
         ASSERT_TRUE (patch.setPosition (22));
         patch.writeShort (300);
     }
+    // An RF64's "ds64" sizes, which the framework's reader takes as signed and uses only when positive.
+    const auto rf64 = [this] (const char* name, wav_chunks::Rf64Sizes claimed, const juce::MemoryBlock& after = {}) {
+        return wav_chunks::writeRf64 (temp.file (name), after, claimed);
+    };
+    constexpr juce::uint64 minus8 = 0xfffffffffffffff8, twoTo63 = 1ull << 63;
+    const auto wholeRiff = wav_chunks::rf64().getSize() - 8;
+    const auto deepXml = wav_chunks::chunk ("iXML", juce::String::repeatedString ("<a>", 200000));
 
     const struct
     {
@@ -461,6 +458,19 @@ TEST_F (WavetableBankImport, RefusesBadSlotsAndDamagedFilesLeavingTheSlotAsItWas
         // A frame of no bytes would divide by zero.
         { "4-bit samples", 0, writeRawAiff (temp.file ("nibbles.aiff"), 1, 4, 1254) },
         { "larger than any wavetable source", 0, oversized },
+        { "RF64 data of -8 bytes", 0, rf64 ("minus8.wav", { {}, minus8 }) },
+        { "RF64 data of 2^63 bytes, deep iXML after", 0, rf64 ("xml.wav", { {}, twoTo63 }, deepXml) },
+        { "RF64 data of 2^63 bytes, 300 channels after", 0,
+          rf64 ("fmt.wav", { {}, twoTo63 }, wav_chunks::extensibleFmt (300, 16)) },
+        { "RF64 data of 2^63 bytes, a 4 GB bext after", 0,
+          rf64 ("bext.wav", { {}, twoTo63 }, wav_chunks::chunk ("bext", "", 0xffffffffu)) },
+        { "RF64 data of 2^63 - 2 bytes", 0, rf64 ("max.wav", { {}, twoTo63 - 2 }) },
+        // The samples and their pad byte are all the data there is.
+        { "RF64 data one byte past the end", 0, rf64 ("data1.wav", { {}, wav_chunks::rf64Frames + 2 }) },
+        { "RF64 RIFF one byte past the end", 0, rf64 ("riff1.wav", { wholeRiff + 1, {} }) },
+        { "RF64 RIFF of 2^63 bytes", 0, rf64 ("riff63.wav", { twoTo63, {} }) },
+        { "RF64 of true sizes, 300 channels after its data", 0,
+          rf64 ("after.wav", {}, wav_chunks::extensibleFmt (300, 16)) },
     };
 
     for (const auto& c : refused)
@@ -476,7 +486,7 @@ TEST_F (WavetableBankImport, RefusesBadSlotsAndDamagedFilesLeavingTheSlotAsItWas
 
 // A WAV's XML metadata would go to the framework's XML parser, which never returns on some shapes and recurses
 // once per level, and other metadata is given as much memory as its chunk claims; the import uses none of it, so
-// such a file imports like any other.
+// such a file imports like any other, as a WAV and as an RF64 (where the chunk follows odd-sized data).
 TEST_F (WavetableBankImport, WavMetadataNeverReachesTheReader)
 {
     const struct
@@ -493,8 +503,13 @@ TEST_F (WavetableBankImport, WavMetadataNeverReachesTheReader)
 
     for (const auto& [type, text, claimedLength] : chunks)
     {
-        ASSERT_TRUE (bank.importUserTable (0, writeWavWithChunk (temp.file ("meta.wav"), type, text, claimedLength))) << type;
-        EXPECT_FLOAT_EQ (bank.getTableData (9)[100], 1.0f) << "a constant excerpt normalises to 1";
+        const auto after = wav_chunks::chunk (type, text, claimedLength);
+        for (const auto& file : { writeWavWithChunks (temp.file ("meta.wav"), after),
+                                  wav_chunks::writeRf64 (temp.file ("meta-rf64.wav"), after) })
+        {
+            ASSERT_TRUE (bank.importUserTable (0, file)) << type << " in " << file.getFileName();
+            EXPECT_FLOAT_EQ (bank.getTableData (9)[100], 1.0f) << "a constant excerpt normalises to 1";
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "Engine/SafeAudioFileReader.h"
 #include "UI/OscSection.h"
 #include "common/SignalMeasure.h"
+#include "common/WavChunks.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -311,6 +312,10 @@ TEST_F (OscSectionTests, FailedImportsChangeNothingAndSayWhy)
         { "too short", { writeWav ("short.wav", { 0.5f, -0.5f, 0.5f, -0.5f }) },
           "is too short: a wavetable is made from at least 8 samples." },
         { "huge", { huge }, "is too large to be a wavetable source." },
+        // Its data size of -8 once sent the chunk walk back to where it stood, forever.
+        { "RF64 data of -8 bytes",
+          { wav_chunks::writeRf64 (wavFolder().getChildFile ("minus8.wav"), {}, { {}, 0xfffffffffffffff8 }) },
+          "is not a WAV or AIFF file that can be read." },
     };
 
     setParam ("osc1_table", 3.0f);
