@@ -85,7 +85,7 @@ void OstrelWaveLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Butto
 
     // Inside the outline, so it reads beside the on look's amber outline and between buttons that touch.
     if (EditorKeyboardFocus::showsFocusRing (button))
-        drawFocusRing (g, insetNotBelowZero (r, 2.0f), 2.0f, fill);
+        drawFocusRing (g, insetNotBelowZero (r, 2.0f), 2.0f);
 }
 
 void OstrelWaveLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
@@ -93,15 +93,13 @@ void OstrelWaveLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleBut
 {
     juce::LookAndFeel_V4::drawToggleButton (g, button, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
     if (EditorKeyboardFocus::showsFocusRing (button))
-        drawFocusRing (g, insetNotBelowZero (button.getLocalBounds().toFloat(), 0.5f), 3.0f, juce::Colours::transparentBlack);
+        drawFocusRing (g, insetNotBelowZero (button.getLocalBounds().toFloat(), 0.5f), 3.0f);
 }
 
-// The focused combo box's amber outline; on a fill that bright amber would vanish into, the field's dark.
-void OstrelWaveLookAndFeel::drawFocusRing (juce::Graphics& g, juce::Rectangle<float> ring, float cornerSize,
-                                           juce::Colour under) const
+// In the focused combo box's outline colour.
+void OstrelWaveLookAndFeel::drawFocusRing (juce::Graphics& g, juce::Rectangle<float> ring, float cornerSize) const
 {
-    const bool brightUnder = under.getPerceivedBrightness() * under.getFloatAlpha() > 0.4f;
-    g.setColour (brightUnder ? juce::Colour (FIELD) : accentColour.withAlpha (0.7f));
+    g.setColour (accentColour.withAlpha (0.7f));
     g.drawRoundedRectangle (ring, cornerSize, 1.0f);
 }
 

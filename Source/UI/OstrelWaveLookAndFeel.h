@@ -30,7 +30,7 @@ private:
     void drawHoverReadout (juce::Graphics&, juce::Rectangle<int> area, float radius, juce::Slider&) const;
     void drawTrack (juce::Graphics&, juce::Rectangle<float> track) const;
     void drawFill (juce::Graphics&, juce::Rectangle<float> glow, juce::Rectangle<float> fill) const;
-    void drawFocusRing (juce::Graphics&, juce::Rectangle<float> ring, float cornerSize, juce::Colour under) const;
+    void drawFocusRing (juce::Graphics&, juce::Rectangle<float> ring, float cornerSize) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OstrelWaveLookAndFeel)
 };
