@@ -34,11 +34,12 @@ wait_for_painted_window "$pid" "$host" "$HOME/first-frame.png" || exit 1
 border=$(( (w - 1280) / 2 ))
 ex=$(( x + border )) ey=$(( y + h - 760 - border ))
 
-# Patch row `row` of the browser is selected when its left edge is lit amber.
+# Patch row `row` of the browser is selected when the bar along its left edge is lit amber. Its inner pixel is
+# read: once a key has moved the keys the list's outline covers the outer one.
 expect_selected() {
     local colour=""
     for _ in $(seq 1 25); do
-        colour=$("$host" pixel $(( ex + 270 )) $(( ey + 56 + 22 + 9 + 19 * $1 )))
+        colour=$("$host" pixel $(( ex + 271 )) $(( ey + 56 + 22 + 9 + 19 * $1 )))
         [ "$colour" = f5a623 ] && return 0
         sleep 0.2
     done
@@ -86,7 +87,7 @@ expect_selected 3 "11 Shift-Tabs"
 "$host" key Escape
 closed=""
 for _ in $(seq 1 25); do
-    [ "$("$host" pixel $(( ex + 270 )) $(( ey + 56 + 22 + 9 + 19 * 3 )))" != f5a623 ] && { closed=yes; break; }
+    [ "$("$host" pixel $(( ex + 271 )) $(( ey + 56 + 22 + 9 + 19 * 3 )))" != f5a623 ] && { closed=yes; break; }
     sleep 0.2
 done
 [ -n "$closed" ] || { echo "Escape after a run of Tabs did not close the browser"; exit 1; }

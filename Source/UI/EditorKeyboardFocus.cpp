@@ -1,6 +1,8 @@
 #include "EditorKeyboardFocus.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace
 {
@@ -21,9 +23,11 @@ bool isWithin (const juce::Component* component, const juce::Component& area)
 class HolderTraverser : public juce::KeyboardFocusTraverser
 {
 public:
-    // `openOverlay`: the overlay that keeps the keys, while it shows; else null.
-    HolderTraverser (juce::Component& holderToUse, juce::Component& windowToUse, juce::Component* openOverlay)
-        : holder (holderToUse), window (windowToUse), overlay (openOverlay)
+    // `openOverlay`: the overlay that keeps the keys, while it shows; else null. `onStep` hears each step, which
+    // only Tab and Shift-Tab ask for.
+    HolderTraverser (juce::Component& holderToUse, juce::Component& windowToUse, juce::Component* openOverlay,
+                     std::function<void()> onStepToUse)
+        : holder (holderToUse), window (windowToUse), overlay (openOverlay), onStep (std::move (onStepToUse))
     {
     }
 
@@ -38,6 +42,7 @@ public:
 
     juce::Component* getNextComponent (juce::Component* current) override
     {
+        onStep();
         if (overlay != nullptr)
             return stepRound (current, 1);
         auto* next = KeyboardFocusTraverser::getNextComponent (current);
@@ -46,6 +51,7 @@ public:
 
     juce::Component* getPreviousComponent (juce::Component* current) override
     {
+        onStep();
         if (overlay != nullptr)
             return stepRound (current, -1);
         auto* previous = KeyboardFocusTraverser::getPreviousComponent (current);
@@ -85,6 +91,7 @@ private:
     juce::Component& holder;
     juce::Component& window;
     juce::Component* overlay;
+    std::function<void()> onStep;
 };
 } // namespace
 
@@ -119,13 +126,43 @@ void EditorKeyboardFocus::globalFocusChanged (juce::Component* focusedComponent)
 std::unique_ptr<juce::ComponentTraverser> EditorKeyboardFocus::createTraverser()
 {
     auto* openOverlay = overlay != nullptr && overlay->isVisible() ? overlay.getComponent() : nullptr;
-    return std::make_unique<HolderTraverser> (*this, window, openOverlay);
+    return std::make_unique<HolderTraverser> (*this, window, openOverlay, [this] { setKeysMovedByKeyboard (true); });
 }
 
 // Heard after the pressed component's own mouseDown. A press on a control that takes keys (or inside one) has given
 // it the focus; any other press takes the focus from whichever control had it.
 void EditorKeyboardFocus::mouseDown (const juce::MouseEvent& event)
 {
+    setKeysMovedByKeyboard (false);
     if (! takesKeys (event.originalComponent, window) && isShowing() && ! hasKeyboardFocus (false))
         grabKeyboardFocus();
+}
+
+// The control that holds the keys shows the change at once: a Tab that leaves the keys where they were (the open
+// browser's) turns its ring on, and a press that leaves them there turns it off.
+void EditorKeyboardFocus::setKeysMovedByKeyboard (bool byKeyboard)
+{
+    if (keysMovedByKeyboard == byKeyboard)
+        return;
+    keysMovedByKeyboard = byKeyboard;
+    if (auto* focusedComponent = getCurrentlyFocusedComponent(); window.isParentOf (focusedComponent))
+        focusedComponent->repaint();
+}
+
+const EditorKeyboardFocus* EditorKeyboardFocus::holderOf (const juce::Component& control)
+{
+    for (auto* c = control.getParentComponent(); c != nullptr; c = c->getParentComponent())
+        for (auto* child : c->getChildren())
+            if (auto* holder = dynamic_cast<const EditorKeyboardFocus*> (child); holder != nullptr && &holder->window == c)
+                return holder;
+    return nullptr;
+}
+
+bool EditorKeyboardFocus::showsFocusRing (const juce::Component& control)
+{
+    if (! control.hasKeyboardFocus (false))
+        return false;
+    if (const auto* holder = holderOf (control))
+        return holder->keysMovedByKeyboard;
+    return ! control.getMouseClickGrabsKeyboardFocus();
 }

@@ -29,11 +29,21 @@ public:
 
     void mouseDown (const juce::MouseEvent&) override;
 
+    // True while `control` holds the keys and should show it with a focus ring. In the editor's window that is
+    // when Tab or Shift-Tab has moved the keys since the last press of a mouse button there, as desktops show
+    // keyboard focus: a click gives a control the keys without a ring, and the keys handed back after a dialog
+    // keep whichever look they had. In a window of its own (a dialog), a control that a click never gives the
+    // keys can only have them from the keyboard or as the one Return presses, so it always shows them.
+    static bool showsFocusRing (const juce::Component& control);
+
 private:
     void globalFocusChanged (juce::Component* focusedComponent) override;
+    void setKeysMovedByKeyboard (bool byKeyboard);
+    static const EditorKeyboardFocus* holderOf (const juce::Component& control);
 
     juce::Component& window;
     juce::Component::SafePointer<juce::Component> overlay;
+    bool keysMovedByKeyboard = false;
 
     JUCE_DECLARE_NON_COPYABLE (EditorKeyboardFocus)
 };

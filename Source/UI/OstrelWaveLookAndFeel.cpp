@@ -1,5 +1,7 @@
 #include "OstrelWaveLookAndFeel.h"
 
+#include "EditorKeyboardFocus.h"
+
 #include <algorithm>
 
 namespace
@@ -80,6 +82,25 @@ void OstrelWaveLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Butto
         g.setColour (accentColour);
         g.fillRect (juce::Rectangle<float> (r.getX() + 3.0f, r.getY(), r.getWidth() - 6.0f, 1.5f));
     }
+
+    // Inside the outline, so it reads beside the on look's amber outline and between buttons that touch.
+    if (EditorKeyboardFocus::showsFocusRing (button))
+        drawFocusRing (g, insetNotBelowZero (r, 2.0f), 2.0f);
+}
+
+void OstrelWaveLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
+                                              bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    juce::LookAndFeel_V4::drawToggleButton (g, button, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+    if (EditorKeyboardFocus::showsFocusRing (button))
+        drawFocusRing (g, insetNotBelowZero (button.getLocalBounds().toFloat(), 0.5f), 3.0f);
+}
+
+// In the focused combo box's outline colour.
+void OstrelWaveLookAndFeel::drawFocusRing (juce::Graphics& g, juce::Rectangle<float> ring, float cornerSize) const
+{
+    g.setColour (accentColour.withAlpha (0.7f));
+    g.drawRoundedRectangle (ring, cornerSize, 1.0f);
 }
 
 void OstrelWaveLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,

@@ -3,7 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The editor's dark palette with an amber accent, and its own drawing of knobs, linear sliders, text-button
-// backgrounds, combo boxes and labels. Everything else keeps the V4 drawing with this palette.
+// backgrounds, combo boxes and labels. Everything else keeps the V4 drawing with this palette; a toggle button
+// adds a focus ring to it while it shows that it holds the keys, as a text button does.
 class OstrelWaveLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
@@ -18,6 +19,8 @@ public:
                            float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
+                           bool shouldDrawButtonAsDown) override;
 
     const juce::Colour accentColour;
 
@@ -27,6 +30,7 @@ private:
     void drawHoverReadout (juce::Graphics&, juce::Rectangle<int> area, float radius, juce::Slider&) const;
     void drawTrack (juce::Graphics&, juce::Rectangle<float> track) const;
     void drawFill (juce::Graphics&, juce::Rectangle<float> glow, juce::Rectangle<float> fill) const;
+    void drawFocusRing (juce::Graphics&, juce::Rectangle<float> ring, float cornerSize) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OstrelWaveLookAndFeel)
 };

@@ -1,6 +1,7 @@
 #include "PresetBrowser.h"
 
 #include "EditorDialogs.h"
+#include "EditorKeyboardFocus.h"
 #include "PresetLoadProblem.h"
 #include "PresetOverwriteQuestion.h"
 #include "PresetSaveProblem.h"
@@ -180,6 +181,12 @@ void PresetBrowser::paint (juce::Graphics& g)
 
     drawColumn (g, categoryArea, "CATEGORY", categories, selectedCategory, hoverCategory, categoryScroll, AMBER);
     drawColumn (g, patchArea, "PATCH", patchNames, selectedPatch, hoverPatch, patchScroll, AMBER);
+    // Up, Down and Return act on the patch list: while the keys show, it is outlined as a focused menu is.
+    if (EditorKeyboardFocus::showsFocusRing (*this))
+    {
+        g.setColour (AMBER.withAlpha (0.7f));
+        g.drawRect (patchArea, 1);
+    }
     drawInfo (g);
     drawCloseBox (g);
     drawPatchScrollbar (g);

@@ -133,13 +133,7 @@ protected:
     void SetUp() override
     {
         PresetUiFixture::SetUp();
-        // The window is active, as after the user's first click into it. Without that, the server's report of
-        // the window's activation can arrive while the first menu is open, and the framework then hands the
-        // menu's window the X focus.
-        showOnDesktop().peer().grabFocus();
-        // The server's report has arrived once the framework has handed the editor the keys.
-        ui_test::waitUntil ([this] { return editor->hasKeyboardFocus (true); });
-        ui_test::waitForTimers(); // also: the panels show and hide knobs at their timers
+        showInActiveWindow();
     }
 
     void TearDown() override

@@ -85,6 +85,20 @@ protected:
 
     juce::String stripText() { return nameButton().getButtonText(); }
 
+    // The editor on the desktop in the active window, as after the user's first click into it, for tests whose
+    // keys go straight to the window (each test process has a display of its own). Without that, the server's
+    // report of the window's activation can arrive while the first menu is open, and the framework then hands the
+    // menu's window the X focus.
+    ui_test::Desktop& showInActiveWindow()
+    {
+        auto& window = showOnDesktop();
+        window.peer().grabFocus();
+        // The server's report has arrived once the framework has handed the editor the keys.
+        ui_test::waitUntil ([this] { return editor->hasKeyboardFocus (true); });
+        ui_test::waitForTimers(); // also: the panels show and hide knobs and colour their selectors at their timers
+        return window;
+    }
+
     // The browser opened as the user opens it, by clicking the preset name.
     PresetBrowser& openBrowser()
     {
