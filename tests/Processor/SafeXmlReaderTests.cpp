@@ -100,7 +100,8 @@ TEST (SafeXmlReader, WhatTheWriterProducesReadsBackAsTheFrameworkReadsIt)
         ASSERT_NE (presetRoot, nullptr) << escaped;
         EXPECT_EQ (presetRoot->getStringAttribute ("_name"), value) << escaped;
 
-        // A state block, and a real restore of a mapping that names the text.
+        // A state block, and a real restore of a mapping that names the text (a mapping holds at most the longest
+        // parameter ID).
         juce::MemoryBlock block;
         juce::AudioProcessor::copyXmlToBinary (tree, block);
         const auto state = plugin_state::parse (block.getData(), (int) block.getSize());
@@ -108,8 +109,10 @@ TEST (SafeXmlReader, WhatTheWriterProducesReadsBackAsTheFrameworkReadsIt)
         const auto framework = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
         EXPECT_TRUE (state->isEquivalentTo (framework.get(), false)) << escaped;
 
+        processor.midiMappings.setMapping (5, {});
         processor.setStateInformation (block.getData(), (int) block.getSize());
-        EXPECT_EQ (processor.midiMappings.getMapping (5), value) << escaped;
+        const auto fits = value.getNumBytesAsUTF8() <= (size_t) plugin_state::longestParameterIdBytes;
+        EXPECT_EQ (processor.midiMappings.getMapping (5), fits ? value : juce::String()) << escaped;
     }
 }
 
