@@ -21,7 +21,8 @@ void OstrelWaveAudioProcessor::setStateInformation (const void* data, int sizeIn
         return;
 
     const auto mappings = plugin_state::takeMappings (*xml);
-    plugin_state::keepParameterEntries (*xml);
+    plugin_state::keepParameterEntries (*xml, [this] (const juce::String& id)
+                                        { return apvts.getParameter (id) != nullptr; });
 
     auto restored = juce::ValueTree::fromXml (*xml);
     if (! restored.isValid())

@@ -7,7 +7,7 @@
 #include <string>
 
 // The worst outside XML the reader takes, beside the framework's own parser on writer output of the same size:
-// text split by comments (1 MB, the largest preset, and 16 MB), the most attributes one element may hold, and the
+// text split by comments every eight bytes (1 MB, the largest preset, and 16 MB), the most attributes one element may hold, and the
 // deepest nesting a state may hold. Each reader should stay within a small multiple of the framework's time.
 namespace
 {
@@ -22,10 +22,10 @@ std::string writerOutput (const juce::XmlElement& element)
     return toStd (element.toString (juce::XmlElement::TextFormat().withoutHeader()));
 }
 
-// About `bytes` of text in one element, split by `comments` comments into runs of the same length.
+// About `bytes` of text in one element, split by `comments` comments ("<!---->") into runs of the same length.
 std::string commentSplitText (int bytes, int comments)
 {
-    const auto run = std::string ((size_t) (bytes / (comments + 1)), 'x');
+    const auto run = std::string ((size_t) ((bytes - 7 * comments) / (comments + 1)), 'x');
     std::string text = "<Parameters>" + run;
     text.reserve ((size_t) bytes + 8 * (size_t) comments + 32);
     for (int i = 0; i < comments; ++i)
@@ -33,8 +33,10 @@ std::string commentSplitText (int bytes, int comments)
     return text + "</Parameters>";
 }
 
-// The most comments a document read with this element limit may hold beside its one element.
-int mostComments (int maxElements) { return 2 * maxElements + SafeXmlReader::maxOtherMarkup - 2; }
+// "x<!---->" repeated: a text piece and a comment for every eight bytes, as dense as comments split text. Comments
+// take nothing from the element limits, so this is the worst text of its size the reader takes: pugixml makes a
+// node of every piece, about ten times the framework's time on it, still linear in the size.
+int densestComments (int bytes) { return bytes / 8 - 1; }
 
 // What the framework's writer makes of one element holding text of about `bytes`.
 std::string writtenText (int bytes)
@@ -111,35 +113,20 @@ void restoreState (benchmark::State& state, const juce::MemoryBlock& block)
 }
 } // namespace
 
-// Text split by the most comments a state may hold.
 static void BM_XmlCommentSplitText (benchmark::State& state)
 {
-    readSafely (state, commentSplitText ((int) state.range (0) * megabyte, mostComments (stateElements)), stateElements);
+    const auto bytes = (int) state.range (0) * megabyte;
+    readSafely (state, commentSplitText (bytes, densestComments (bytes)), stateElements);
 }
 BENCHMARK (BM_XmlCommentSplitText)->Arg (1)->Arg (16)->ArgName ("MB")->Unit (benchmark::kMillisecond);
 
 // The framework's parser on the same text, for comparison only (it is never given outside text).
 static void BM_XmlCommentSplitTextFramework (benchmark::State& state)
 {
-    readWithFramework (state, commentSplitText ((int) state.range (0) * megabyte, mostComments (stateElements)));
+    const auto bytes = (int) state.range (0) * megabyte;
+    readWithFramework (state, commentSplitText (bytes, densestComments (bytes)));
 }
 BENCHMARK (BM_XmlCommentSplitTextFramework)->Arg (1)->Arg (16)->ArgName ("MB")->Unit (benchmark::kMillisecond);
-
-// "x<!---->" repeated, which would make pugixml build a node for every eight bytes: refused before it is parsed.
-static void BM_XmlDenseCommentSplitText (benchmark::State& state)
-{
-    const auto text = commentSplitText ((int) state.range (0) * megabyte, (int) state.range (0) * megabyte / 8);
-    for (auto _ : state)
-        benchmark::DoNotOptimize (SafeXmlReader::parse (text.data(), text.size(), stateElements));
-    state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.size());
-}
-BENCHMARK (BM_XmlDenseCommentSplitText)->Arg (1)->Arg (16)->ArgName ("MB")->Unit (benchmark::kMillisecond);
-
-static void BM_XmlDenseCommentSplitTextFramework (benchmark::State& state)
-{
-    readWithFramework (state, commentSplitText ((int) state.range (0) * megabyte, (int) state.range (0) * megabyte / 8));
-}
-BENCHMARK (BM_XmlDenseCommentSplitTextFramework)->Arg (1)->Arg (16)->ArgName ("MB")->Unit (benchmark::kMillisecond);
 
 static void BM_XmlWrittenText (benchmark::State& state)
 {
@@ -153,11 +140,12 @@ static void BM_XmlWrittenTextFramework (benchmark::State& state)
 }
 BENCHMARK (BM_XmlWrittenTextFramework)->Arg (1)->Arg (16)->ArgName ("MB")->Unit (benchmark::kMillisecond);
 
-// Text split by as many comments as a state may hold beside its own markup, just under the largest state taken
-// (1 MB); 16 MB is far past it, so that case measures the refusal.
+// Text split by comments as densely as they can split it, just under the largest state taken (1 MB); 16 MB is far
+// past it, so that case measures the refusal.
 static void BM_StateCommentSplitText (benchmark::State& state)
 {
-    const auto text = commentSplitText ((int) state.range (0) * megabyte - 16384, mostComments (stateElements) - 170);
+    const auto bytes = (int) state.range (0) * megabyte - 16384;
+    const auto text = commentSplitText (bytes, densestComments (bytes));
     restoreState (state, stateHolding (text.substr (12, text.size() - 12 - 13)));
 }
 BENCHMARK (BM_StateCommentSplitText)->Arg (1)->Arg (16)->ArgName ("MB")->Unit (benchmark::kMillisecond);

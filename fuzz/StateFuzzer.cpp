@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the plug-in's state restore, as a host with a damaged project would. Nothing may
 // crash; every parameter must stay finite and in range; the processor must still render finite audio; and
-// whatever state results must save and restore to itself.
+// whatever state results must save in a form the restore takes, and restore to itself.
 #include "FuzzEntryPoints.h"
 #include "PluginProcessor.h"
+#include "Processor/PluginStateFormat.h"
 
 #include <cmath>
 #include <cstdint>
@@ -43,6 +44,9 @@ public:
 
         juce::MemoryBlock saved, savedAgain;
         processor->getStateInformation (saved);
+        // A save the reader refused would restore nothing and so compare equal below.
+        if (plugin_state::parse (saved.getData(), static_cast<int> (saved.getSize())) == nullptr)
+            std::abort();
         processor->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
         processor->getStateInformation (savedAgain);
         if (saved != savedAgain)

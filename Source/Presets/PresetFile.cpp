@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -16,21 +17,18 @@ bool isWholeNumberParameter (const juce::RangedAudioParameter& parameter)
         || dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr;
 }
 
-// The value a parameter holds, as its document names it.
-float heldValue (const juce::RangedAudioParameter& parameter)
-{
-    // The value it holds: a round trip through the normalised form would write 8000 as 8000.0009765625.
-    if (const auto* floatParameter = dynamic_cast<const juce::AudioParameterFloat*> (&parameter))
-        return floatParameter->get();
-
-    return parameter.convertFrom0to1 (parameter.getValue());
-}
-
 // The value heldValue gives once this real value has been set on the parameter (as setValueNotifyingHost of its
 // normalised form sets it).
 float valueOnceSet (const juce::RangedAudioParameter& parameter, float real)
 {
     return parameter.convertFrom0to1 (parameter.convertTo0to1 (real));
+}
+
+const float* valueNamed (const PresetFile::Values& values, const juce::String& id)
+{
+    const auto found = std::find_if (values.begin(), values.end(),
+                                     [&id] (const auto& value) { return value.first == id; });
+    return found != values.end() ? &found->second : nullptr;
 }
 
 bool hasChildElements (const juce::XmlElement& element)
@@ -112,10 +110,20 @@ std::unique_ptr<juce::XmlElement> PresetFile::create (const juce::AudioProcessor
     return create (processor, name, category, {});
 }
 
+float PresetFile::heldValue (const juce::RangedAudioParameter& parameter)
+{
+    // The value it holds: a round trip through the normalised form would write 8000 as 8000.0009765625.
+    if (const auto* floatParameter = dynamic_cast<const juce::AudioParameterFloat*> (&parameter))
+        return floatParameter->get();
+
+    return parameter.convertFrom0to1 (parameter.getValue());
+}
+
 std::unique_ptr<juce::XmlElement> PresetFile::create (const juce::AudioProcessor& processor,
                                                       const juce::String& name,
                                                       const juce::String& category,
-                                                      const Values& realValues)
+                                                      const Values& realValues,
+                                                      const Values& asRead)
 {
     auto root = std::make_unique<juce::XmlElement> ("Parameters");
     root->setAttribute ("_name", name);
@@ -129,14 +137,23 @@ std::unique_ptr<juce::XmlElement> PresetFile::create (const juce::AudioProcessor
         if (ranged == nullptr)
             continue;
 
-        const auto given = std::find_if (realValues.begin(), realValues.end(), [ranged] (const auto& value)
-                                         { return value.first == ranged->getParameterID(); });
-        const auto real = given != realValues.end() ? valueOnceSet (*ranged, given->second) : heldValue (*ranged);
+        const auto id = ranged->getParameterID();
+        const auto* read = valueNamed (asRead, id);
+        const auto* given = valueNamed (realValues, id);
+        auto real = heldValue (*ranged);
 
+        if (read != nullptr)
+            real = *read;
+        else if (given != nullptr)
+            real = valueOnceSet (*ranged, *given);
+
+        // A value as read may lie far outside any range, and an int's.
         if (isWholeNumberParameter (*ranged))
-            root->setAttribute (ranged->getParameterID(), (int) std::lround (real));
+            root->setAttribute (id, (int) std::lround (juce::jlimit ((double) std::numeric_limits<int>::min(),
+                                                                     (double) std::numeric_limits<int>::max(),
+                                                                     (double) real)));
         else
-            root->setAttribute (ranged->getParameterID(), (double) real);
+            root->setAttribute (id, (double) real);
     }
 
     return root;
@@ -151,8 +168,10 @@ juce::MemoryBlock PresetFile::bytesOf (const juce::XmlElement& document)
 
 bool PresetFile::write (const juce::XmlElement& document, const juce::File& file)
 {
+    // A name read from a file can fill what the readers take once the writer's references lengthen it: a file
+    // they would refuse is not written.
     const auto bytes = bytesOf (document);
-    return UserFile::writeWhole (file, bytes.getData(), bytes.getSize());
+    return bytes.getSize() <= maxDocumentBytes && UserFile::writeWhole (file, bytes.getData(), bytes.getSize());
 }
 
 juce::String PresetFile::fileNameFor (const juce::String& presetName)

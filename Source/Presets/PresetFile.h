@@ -47,16 +47,22 @@ public:
                                                      const juce::String& category);
 
     // The same document for the processor's parameters once they are given these real values (in the form
-    // Values holds, through the parameters' own conversion); parameters not named keep their values.
+    // Values holds, through the parameters' own conversion); parameters not named keep their values. Parameters
+    // named in `asRead` are written with those values as they stand (see LoadedValues).
     static std::unique_ptr<juce::XmlElement> create (const juce::AudioProcessor& processor,
                                                      const juce::String& name,
                                                      const juce::String& category,
-                                                     const Values& realValues);
+                                                     const Values& realValues,
+                                                     const Values& asRead = {});
+
+    // The real value a parameter holds, as a document names it.
+    static float heldValue (const juce::RangedAudioParameter& parameter);
 
     // The bytes write puts in a file.
     static juce::MemoryBlock bytesOf (const juce::XmlElement& document);
 
-    // Written through UserFile::writeWhole, so an existing file is replaced only by a complete document.
+    // Written through UserFile::writeWhole, so an existing file is replaced only by a complete document; false,
+    // and nothing written, for a document larger than maxDocumentBytes.
     static bool write (const juce::XmlElement& document, const juce::File& file);
 
     static juce::String fileNameFor (const juce::String& presetName);

@@ -419,8 +419,12 @@ bool PresetManager::loadPreset (int index, LoadFailure* failure)
         fromFile = PresetFile::readValues (*root, true);
     }
 
-    for (const auto& [id, value] : entry.values.empty() ? fromFile : entry.values)
+    const auto& values = entry.values.empty() ? fromFile : entry.values;
+
+    for (const auto& [id, value] : values)
         setParam (id, value);
+
+    loadedValues.remember (apvts, values);
 
     makeCurrent (index, std::move (bytes));
     return true;
@@ -544,6 +548,8 @@ PresetFile::Values PresetManager::initValues() const
 
 void PresetManager::applyInitSound()
 {
+    loadedValues.forget();
+
     for (const auto& [id, value] : initValues())
         setParam (id, value);
 }
@@ -601,7 +607,7 @@ bool PresetManager::savePresetToDisk (const juce::String& name, const juce::File
 
 bool PresetManager::writePreset (const juce::String& name, const juce::String& category, const juce::File& file) const
 {
-    const auto document = PresetFile::create (apvts.processor, name, category);
+    const auto document = PresetFile::create (apvts.processor, name, category, {}, loadedValues.untouched());
     return PresetFile::write (*document, file);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoadedValues.h"
 #include "PresetEntry.h"
 #include "PresetFile.h"
 #include "Processor/CopyTally.h"
@@ -70,6 +71,7 @@ public:
     // sound was loaded from, as it was then. Null when nothing names it (nothing loaded yet and no entry current).
     const PresetEntry* playingEntry() const;
 
+    // Parameters that still hold what the last load left them are written with the values that preset was read with.
     bool savePreset (const juce::String& name, const juce::String& category);
     bool savePresetToDisk (const juce::String& name, const juce::File& file);
 
@@ -108,6 +110,7 @@ private:
 
     juce::AudioProcessorValueTreeState& apvts;
     juce::File factorySearchStart;
+    LoadedValues loadedValues;
 
     // What plays, as it was loaded, saved or made: the entry, and the bytes of its file when it was read from one.
     struct Playing

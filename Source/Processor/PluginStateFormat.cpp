@@ -4,6 +4,7 @@
 #include "SafeXmlReader.h"
 
 #include <cmath>
+#include <set>
 #include <vector>
 
 namespace plugin_state
@@ -16,12 +17,20 @@ const char* const idAttribute = "id";
 const char* const valueAttribute = "value";
 constexpr int headerBytes = 8;         // magic number and text length of the framework's binary XML
 constexpr juce::uint32 binaryXmlMagic = 0x21324356; // what copyXmlToBinary writes first
-// Our own states hold one element per parameter and two more. Building and destroying the tree recurse once
-// per level, so this also bounds the stack the deepest document can take.
-constexpr int maxElementStarts = 256;
-// Our own states hold about 6 KB of text, 10 KB with every controller mapped. Far larger text is refused before it
-// is read: the reader's time grows with the markup in it, and a host should not freeze on a damaged project.
-constexpr int maxTextBytes = 1 << 20;
+
+// The most text the writer can write for a state a restore kept: the declaration, the root, an entry for every
+// element allowed and a mapping for every controller, each ID written as its longest references ("&quot;" for each
+// byte) and each value in more characters than the framework writes any double in.
+template <size_t size>
+constexpr int textBytes (const char (&)[size]) { return static_cast<int> (size - 1); }
+constexpr int longestReferenceBytes = 6;
+constexpr int longestNumberBytes = 32;
+constexpr int longestIdBytes = longestReferenceBytes * longestParameterIdBytes;
+constexpr int largestEntryBytes = textBytes ("<PARAM id=\"\" value=\"\"/>") + longestIdBytes + longestNumberBytes;
+constexpr int largestMappingBytes = textBytes (" cc127=\"\"") + longestIdBytes;
+constexpr int largestWrittenBytes = textBytes ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Parameters></Parameters>")
+                                  + maxElementStarts * largestEntryBytes + numControllers * largestMappingBytes;
+static_assert (largestWrittenBytes <= maxTextBytes, "a restore must take every state the writer writes");
 
 juce::String controllerAttribute (int controller) { return "cc" + juce::String (controller); }
 } // namespace
@@ -43,13 +52,18 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes)
     return SafeXmlReader::parse (bytes + headerBytes, static_cast<size_t> (textLength), maxElementStarts);
 }
 
-void keepParameterEntries (juce::XmlElement& root)
+void keepParameterEntries (juce::XmlElement& root, const std::function<bool (const juce::String&)>& isParameterId)
 {
     std::vector<std::unique_ptr<juce::XmlElement>> entries;
+    std::set<juce::String> ids;
     for (const auto* child : root.getChildWithTagNameIterator (paramTag))
     {
+        const auto id = child->getStringAttribute (idAttribute);
+        if (! isParameterId (id) || ! ids.insert (id).second)
+            continue;
+
         auto entry = std::make_unique<juce::XmlElement> (paramTag);
-        entry->setAttribute (idAttribute, child->getStringAttribute (idAttribute));
+        entry->setAttribute (idAttribute, id);
         // The value goes on as the number it names, so no later reading meets the outside text. What is not finite
         // goes on as "nan", which the framework reads back as such (it cannot write such a number itself).
         if (child->hasAttribute (valueAttribute))
@@ -79,7 +93,9 @@ Mappings takeMappings (juce::XmlElement& root)
     if (last != nullptr)
         for (int cc = 0; cc < numControllers; ++cc)
             if (last->hasAttribute (controllerAttribute (cc)))
-                mappings[static_cast<size_t> (cc)] = last->getStringAttribute (controllerAttribute (cc));
+                if (const auto id = last->getStringAttribute (controllerAttribute (cc));
+                    id.getNumBytesAsUTF8() <= static_cast<size_t> (longestParameterIdBytes))
+                    mappings[static_cast<size_t> (cc)] = id;
 
     root.deleteAllChildElementsWithTagName (mappingsTag.toString());
     return mappings;

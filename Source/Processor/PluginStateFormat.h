@@ -18,13 +18,26 @@ using Mappings = std::array<std::optional<juce::String>, numControllers>; // emp
 // that SafeXmlReader refuses.
 std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes);
 
-// Reduces the element to what a state holds: "PARAM" children with their "id" and "value" (the first of each,
-// as the XML readers take them). Any other child, attribute or nesting is ignored by the parameter tree but would
-// be kept and saved again, and text the XML writer does not escape (odd tag or attribute names) does not read
-// back the same.
-void keepParameterEntries (juce::XmlElement& root);
+// Our own states hold one element per parameter and two more. Building and destroying the tree recurse once
+// per level, so this also bounds the stack the deepest document can take.
+constexpr int maxElementStarts = 256;
+// Our own states hold about 6 KB of text, 10 KB with every controller mapped, and the most the writer can write for
+// any state a restore keeps lies well within this (checked where states are read). Far larger text is refused
+// before it is read: a host should not freeze on a damaged project.
+constexpr int maxTextBytes = 1 << 20;
+// The longest parameter ID. A mapping that holds more can never name a parameter, and a restore passes it over: a
+// state keeps only what its writer can write back within the limits a restore takes.
+constexpr int longestParameterIdBytes = 16;
 
-// Removes every "MidiMappings" child and returns the entries of the last one (the one written last).
+// Reduces the element to what a state holds: one "PARAM" child for each parameter it names, with its "id" and
+// "value" (the first of each entry and attribute, as the XML readers take them). Any other child, attribute or
+// nesting, a repeated entry, or an entry for an ID that names no parameter is ignored by the parameter tree but
+// would be kept and saved again: the save would grow past what a restore takes, and text the XML writer does not
+// escape (odd tag or attribute names) does not read back the same.
+void keepParameterEntries (juce::XmlElement& root, const std::function<bool (const juce::String&)>& isParameterId);
+
+// Removes every "MidiMappings" child and returns the entries of the last one (the one written last), leaving out
+// any whose ID is longer than longestParameterIdBytes.
 Mappings takeMappings (juce::XmlElement& root);
 
 // Replaces any "MidiMappings" child by a new one with the given (controller, id) entries; empty IDs are left out.

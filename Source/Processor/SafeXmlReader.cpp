@@ -1,5 +1,6 @@
 #include "SafeXmlReader.h"
 
+#include "MarkupCount.h"
 #include "StrictUtf8.h"
 
 #include <pugixml.hpp>
@@ -301,14 +302,13 @@ std::unique_ptr<juce::XmlElement> SafeXmlReader::parse (const void* data, size_t
     if (numBytes == 0 || std::memchr (bytes, 0, numBytes) != nullptr || ! StrictUtf8::isValid (bytes, numBytes))
         return {};
 
-    // pugixml makes a node of every piece of markup and of the text between, and a record of every attribute, all
-    // before any limit here is checked: markup-dense text (text split by thousands of comments) would cost far more
-    // than the framework's parser takes on text of its size. Every node starts at a '<' and every attribute has an
-    // '=', so counting those bounds the work before it starts. An element has a start and an end tag; the rest of
-    // the markup allowance is for the declaration, comments and instructions.
+    // pugixml makes a node of every element and a record of every attribute before any limit here is checked: text
+    // with far more of them than allowed would cost far more than reading what is allowed. Counting them first
+    // bounds the work. Comments and instructions make no node the limits count (a comment at most splits a text
+    // into pieces, which are joined in one pass), so a document may hold as many as its size takes.
     const std::string_view view (bytes, numBytes);
-    if (std::count (view.begin(), view.end(), '<') > 2 * (juce::int64) maxElementStarts + maxOtherMarkup
-        || std::count (view.begin(), view.end(), '=') > (juce::int64) maxAttributes + maxOtherMarkup)
+    if (const auto markup = MarkupCount::of (view);
+        markup.elementStarts > maxElementStarts || markup.attributes > maxAttributes)
         return {};
 
     // No preset or state holds a DTD; pugixml would skip one and leave its entities as names, so it is refused.

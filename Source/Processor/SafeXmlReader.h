@@ -17,14 +17,12 @@ public:
     // the document element, names an element or attribute with characters the framework does not take, holds a
     // '&' that does not start a reference closed by ';' (or one to code point 0, a surrogate or past U+10FFFF), or
     // has more than maxElementStarts elements, maxAttributes attributes in all or maxAttributesPerElement on one
-    // element. Before anything is parsed, text with more '<' than two per element allowed plus maxOtherMarkup, or
-    // more '=' than maxAttributes plus maxOtherMarkup, is refused. The element count also bounds the depth of the
-    // tree, whose destructor recurses once per level.
+    // element. Elements and attributes in all are counted before anything is parsed (see MarkupCount), so text far
+    // past them costs one pass over it. The element count also bounds the depth of the tree, whose destructor
+    // recurses once per level.
     static std::unique_ptr<juce::XmlElement> parse (const void* data, size_t numBytes, int maxElementStarts);
 
     static constexpr int maxAttributes = 8192;
-    // Comments, instructions, CDATA and the declaration, or '=' in values and text (none of the writer's need any).
-    static constexpr int maxOtherMarkup = 64;
     // The framework's XmlElement can only add an attribute after walking past every one it holds, so one element's
     // attributes cost time in their square. A preset holds about 160 on its root, a state at most 128 on one element.
     static constexpr int maxAttributesPerElement = 1024;

@@ -3,6 +3,7 @@
 #include "common/BadUtf8.h"
 
 #include <cstring>
+#include <map>
 #include <string>
 
 using namespace std::string_literals;
@@ -291,4 +292,96 @@ TEST_F (PresetFileTest, FailedWritesReturnFalse)
     writeFile (folderTarget.getChildFile ("inside"), "kept");
     EXPECT_FALSE (manager->savePresetToDisk ("Lead", folderTarget));
     EXPECT_EQ (folderTarget.getChildFile ("inside").loadFileAsString(), "kept");
+}
+
+namespace
+{
+std::map<juce::String, float> savedValues (const juce::File& file)
+{
+    std::map<juce::String, float> values;
+    if (const auto document = PresetFile::read (file))
+        for (const auto& [id, value] : PresetFile::readValues (*document, false))
+            values[id] = value;
+    return values;
+}
+} // namespace
+
+// A parameter holds the value its normalised form reaches, not the value read (950 became 949.99976): a preset loaded
+// and saved again writes what it read, and so does every cycle after.
+TEST_F (PresetFileTest, EveryFactoryPresetSavesTheValuesItWasLoadedWithAndCyclesMoveNothing)
+{
+    const auto cycled = writeFile (userFolder().getChildFile ("USER/Cycle.rqpreset"), presetText (""));
+    auto manager = makeManager();
+    ASSERT_EQ (manager->presets.size(), 110u);
+    ASSERT_EQ (manager->presets[109].file, cycled);
+
+    for (int i = 0; i < 109; ++i)
+    {
+        const auto entry = manager->presets[(size_t) i];
+        ASSERT_TRUE (manager->loadPreset (i));
+        ASSERT_TRUE (manager->savePreset ("Cycle", "USER"));
+
+        const auto saved = savedValues (cycled);
+        for (const auto& [id, value] : entry.values)
+            EXPECT_EQ (saved.at (id), value) << entry.name << ": " << id;
+
+        const auto first = cycled.loadFileAsString();
+        for (int cycle = 1; cycle <= 3; ++cycle)
+        {
+            ASSERT_TRUE (manager->loadPreset (109));
+            ASSERT_TRUE (manager->savePreset ("Cycle", "USER"));
+            EXPECT_EQ (cycled.loadFileAsString(), first) << entry.name << ", cycle " << cycle;
+        }
+    }
+}
+
+// Values no parameter holds as read (past a range, not a number, past an int) are written as read too; a parameter
+// that moves writes its new value, and "Init" writes its own sound whatever was loaded before it.
+TEST_F (PresetFileTest, ALoadedPresetSavesWhatItReadUntilAParameterMoves)
+{
+    const auto file = writeFile (userFolder().getChildFile ("USER/Odd.rqpreset"),
+                                 presetText ("filter_cutoff=\"99999\" env2_decay=\"0.0\" osc1_coarse=\"-100\" osc1_level=\"abc\""
+                                             " fx3_param1=\"1200.0\" voice_poly=\"1e30\" osc1_pan=\"0.3\""));
+    auto manager = makeManager();
+    ASSERT_TRUE (manager->loadPreset (109));
+    ASSERT_TRUE (manager->savePreset ("Odd", "USER"));
+
+    const std::map<juce::String, float> asRead { { "filter_cutoff", 99999.0f }, { "env2_decay", 0.0f },
+                                                 { "osc1_coarse", -100.0f },    { "osc1_level", 0.0f },
+                                                 { "fx3_param1", 1200.0f },     { "voice_poly", 2147483647.0f },
+                                                 { "osc1_pan", 0.3f } };
+    for (int cycle = 0; cycle < 2; ++cycle)
+    {
+        const auto saved = savedValues (file);
+        for (const auto& [id, value] : asRead)
+            EXPECT_EQ (saved.at (id), value) << id << ", cycle " << cycle;
+        ASSERT_TRUE (manager->loadPreset (109));
+        ASSERT_TRUE (manager->savePreset ("Odd", "USER"));
+    }
+    EXPECT_FLOAT_EQ (host.realValue ("voice_poly"), 16.0f);
+
+    setReal ("osc1_pan", 0.5f);
+    ASSERT_TRUE (manager->savePreset ("Odd", "USER"));
+    EXPECT_EQ (savedValues (file).at ("osc1_pan"), PresetFile::heldValue (host.parameter ("osc1_pan")));
+    EXPECT_EQ (savedValues (file).at ("filter_cutoff"), 99999.0f) << "untouched";
+
+    ASSERT_TRUE (manager->loadPreset (109));
+    ASSERT_TRUE (manager->loadInitPreset());
+    EXPECT_FALSE (manager->newPresetReplacesAnotherPreset()) << "the Init file holds the Init sound";
+    EXPECT_FLOAT_EQ (savedValues (userFolder().getChildFile ("USER/Init.rqpreset")).at ("filter_cutoff"), 20000.0f)
+        << "not the 99999 loaded before, which left the same value held";
+}
+
+// Every file the writer writes is one the readers take: a name read from a file, lengthened by the writer's
+// references past what they take, is refused before anything is written.
+TEST_F (PresetFileTest, ADocumentTheReadersWouldRefuseIsNotWritten)
+{
+    auto manager = makeManager();
+    const auto file = root.getChildFile ("Long.rqpreset");
+    const auto longest = juce::String::repeatedString ("\"", (int) PresetFile::maxDocumentBytes / 6);
+    EXPECT_FALSE (manager->savePresetToDisk (longest, file));
+    EXPECT_FALSE (file.exists());
+
+    ASSERT_TRUE (manager->savePresetToDisk (longest.substring (1000), file));
+    EXPECT_EQ (PresetFile::read (file)->getStringAttribute ("_name"), longest.substring (1000));
 }

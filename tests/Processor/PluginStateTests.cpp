@@ -1,9 +1,12 @@
 // The saved plug-in state: its form, what a restore changes, and what it refuses.
 #include "PluginProcessor.h"
+#include "Processor/PluginStateFormat.h"
+#include "Processor/SafeXmlReader.h"
 #include "common/BadUtf8.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -135,7 +138,7 @@ TEST (PluginState, OddMappingAttributesAreIgnoredAndUnknownIdsKept)
     mappings->setAttribute ("cc-1", "osc_mix");
     mappings->setAttribute ("cc074", "osc_mix");
     mappings->setAttribute ("other", "osc_mix");
-    mappings->setAttribute ("cc5", "no_such_parameter");
+    mappings->setAttribute ("cc5", "no_such_param");
     mappings->setAttribute ("cc6", "R&B <\"x\">\t");
 
     restoreXml (processor, *xml);
@@ -144,7 +147,7 @@ TEST (PluginState, OddMappingAttributesAreIgnoredAndUnknownIdsKept)
             EXPECT_TRUE (processor.midiMappings.getMapping (cc).isEmpty()) << cc;
     const auto saved = savedXml (processor);
     const auto* savedMappings = saved->getChildByName ("MidiMappings");
-    EXPECT_EQ (savedMappings->getStringAttribute ("cc5"), "no_such_parameter");
+    EXPECT_EQ (savedMappings->getStringAttribute ("cc5"), "no_such_param");
     EXPECT_EQ (savedMappings->getStringAttribute ("cc6"), "R&B <\"x\">\t") << "written with references, read back through them";
 }
 
@@ -322,4 +325,137 @@ TEST (PluginState, OnlyParameterEntriesAreRestored)
     EXPECT_EQ (saved->getNumAttributes(), 0);
     EXPECT_EQ (saved->getChildByName ("Other"), nullptr);
     EXPECT_FALSE (paramElement (*saved, "osc_mix")->hasAttribute ("label"));
+}
+
+namespace
+{
+// The framework's binary XML header around any text.
+juce::MemoryBlock stateBlock (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (text.size()));
+    out.write (text.data(), text.size());
+    return out.getMemoryBlock();
+}
+
+struct StateShape
+{
+    int elements = plugin_state::maxElementStarts;
+    int attributes = SafeXmlReader::maxAttributes;
+    int textBytes = plugin_state::maxTextBytes;
+};
+
+// A state of every parameter and a mapping of the longest ID for every controller (as written, in the characters
+// the writer lengthens most, or in '='), filled up to the shape with elements and attributes the restore does not
+// keep, and a comment.
+std::string stateText (OstrelWaveAudioProcessor& processor, const StateShape& shape, const juce::String& mappingId)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Parameters>";
+    int elements = 1, attributes = 0;
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->paramID;
+        text += "<PARAM id=\"" + id.toStdString() + "\" value=\"" + juce::String (real (processor, id)).toStdString() + "\"/>";
+        elements += 1;
+        attributes += 2;
+    }
+
+    juce::XmlElement mappings ("MidiMappings");
+    for (int cc = 0; cc < 128; ++cc)
+        mappings.setAttribute ("cc" + juce::String (cc), mappingId);
+    text += mappings.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
+    elements += 1;
+    attributes += 128;
+
+    for (; elements < shape.elements; ++elements)
+    {
+        text += "<Other";
+        const int share = (shape.attributes - attributes) / (shape.elements - elements);
+        for (int i = 0; i < share; ++i)
+            text += " a" + std::to_string (i) + "=\"\"";
+        attributes += share;
+        text += "/>";
+    }
+
+    const auto end = "</Parameters>"s;
+    const auto filler = static_cast<size_t> (shape.textBytes) - text.size() - end.size() - 7;
+    return text + "<!--" + std::string (filler, 'x') + "-->" + end;
+}
+} // namespace
+
+// Whatever a restore keeps, the next save writes and the next restore takes: a state at every limit saves what reads
+// back as it was, and one past any limit is refused.
+TEST (PluginState, AStateAtEveryLimitSavesAndReadsBack)
+{
+    const juce::String longestIds[] = { juce::String::repeatedString ("\"", plugin_state::longestParameterIdBytes),
+                                        juce::String::repeatedString ("=", plugin_state::longestParameterIdBytes),
+                                        juce::String::fromUTF8 ("\xf0\x9f\x98\x80\xf0\x9f\x98\x80\xf0\x9f\x98\x80\xf0\x9f\x98\x80") };
+    for (const auto& id : longestIds)
+    {
+        OstrelWaveAudioProcessor processor;
+        const auto text = stateText (processor, {}, id);
+        ASSERT_EQ (text.size(), static_cast<size_t> (plugin_state::maxTextBytes));
+        restoreBytes (processor, stateBlock (text));
+        ASSERT_EQ (processor.midiMappings.getMapping (127), id) << "taken at every limit";
+
+        const auto saved = saveState (processor);
+        OstrelWaveAudioProcessor reopened;
+        restoreBytes (reopened, saved);
+        for (int cc = 0; cc < 128; ++cc)
+            EXPECT_EQ (reopened.midiMappings.getMapping (cc), id) << cc;
+        EXPECT_TRUE (saveState (reopened) == saved);
+    }
+
+    const std::pair<const char*, StateShape> pastALimit[] = {
+        { "one element more", { plugin_state::maxElementStarts + 1, SafeXmlReader::maxAttributes, plugin_state::maxTextBytes } },
+        { "one attribute more", { plugin_state::maxElementStarts, SafeXmlReader::maxAttributes + 1, plugin_state::maxTextBytes } },
+        { "one byte more", { plugin_state::maxElementStarts, SafeXmlReader::maxAttributes, plugin_state::maxTextBytes + 1 } },
+    };
+    for (const auto& [what, shape] : pastALimit)
+    {
+        OstrelWaveAudioProcessor processor;
+        const auto before = saveState (processor);
+        restoreBytes (processor, stateBlock (stateText (processor, shape, "osc_mix")));
+        EXPECT_TRUE (saveState (processor) == before) << what;
+    }
+}
+
+// A mapping longer than any parameter ID could never name one: it is passed over and the controller keeps its
+// mapping. Entries for IDs that name no parameter, and repeated entries, are not saved again.
+TEST (PluginState, ARestoreKeepsNothingItsSaveCouldNotWriteBack)
+{
+    OstrelWaveAudioProcessor source, processor;
+    auto xml = savedXml (source);
+    auto* mappings = xml->getChildByName ("MidiMappings");
+    mappings->setAttribute ("cc1", juce::String::repeatedString ("^", 8000));
+    mappings->setAttribute ("cc2", juce::String::repeatedString ("=", 62));
+    mappings->setAttribute ("cc3", juce::String::fromUTF8 ("voice_pitch_ben\xc3\xa9"));
+    mappings->setAttribute ("cc4", "voice_pitch_bend");
+    for (int i = 0; i < 50; ++i)
+        xml->createNewChildElement ("PARAM")->setAttribute ("id", "unknown_" + juce::String (i));
+    auto* repeated = xml->createNewChildElement ("PARAM");
+    repeated->setAttribute ("id", "filter_cutoff");
+    repeated->setAttribute ("value", "20");
+    processor.midiMappings.setMapping (1, "osc_mix");
+
+    restoreXml (processor, *xml);
+    EXPECT_EQ (processor.midiMappings.getMapping (1), "osc_mix");
+    EXPECT_TRUE (processor.midiMappings.getMapping (2).isEmpty());
+    EXPECT_TRUE (processor.midiMappings.getMapping (3).isEmpty()) << "17 bytes";
+    EXPECT_EQ (processor.midiMappings.getMapping (4), "voice_pitch_bend");
+    EXPECT_EQ (real (processor, "filter_cutoff"), real (source, "filter_cutoff")) << "the first entry counts";
+
+    const auto saved = savedXml (processor);
+    EXPECT_EQ (countChildren (*saved, "PARAM"), 156);
+    EXPECT_EQ (paramElement (*saved, "unknown_0"), nullptr);
+}
+
+TEST (PluginState, EveryParameterIdFitsAMapping)
+{
+    OstrelWaveAudioProcessor processor;
+    size_t longest = 0;
+    for (auto* parameter : processor.getParameters())
+        longest = std::max (longest, dynamic_cast<juce::RangedAudioParameter*> (parameter)->paramID.getNumBytesAsUTF8());
+    EXPECT_EQ (longest, static_cast<size_t> (plugin_state::longestParameterIdBytes));
 }

@@ -2,6 +2,7 @@
 // ways it keeps, and what it refuses.
 #include "PluginProcessor.h"
 #include "Presets/PresetFile.h"
+#include "Processor/MarkupCount.h"
 #include "Processor/PluginStateFormat.h"
 #include "Processor/SafeXmlReader.h"
 #include "common/BadUtf8.h"
@@ -99,7 +100,8 @@ TEST (SafeXmlReader, WhatTheWriterProducesReadsBackAsTheFrameworkReadsIt)
         ASSERT_NE (presetRoot, nullptr) << escaped;
         EXPECT_EQ (presetRoot->getStringAttribute ("_name"), value) << escaped;
 
-        // A state block, and a real restore of a mapping that names the text.
+        // A state block, and a real restore of a mapping that names the text (a mapping holds at most the longest
+        // parameter ID).
         juce::MemoryBlock block;
         juce::AudioProcessor::copyXmlToBinary (tree, block);
         const auto state = plugin_state::parse (block.getData(), (int) block.getSize());
@@ -107,8 +109,10 @@ TEST (SafeXmlReader, WhatTheWriterProducesReadsBackAsTheFrameworkReadsIt)
         const auto framework = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
         EXPECT_TRUE (state->isEquivalentTo (framework.get(), false)) << escaped;
 
+        processor.midiMappings.setMapping (5, {});
         processor.setStateInformation (block.getData(), (int) block.getSize());
-        EXPECT_EQ (processor.midiMappings.getMapping (5), value) << escaped;
+        const auto fits = value.getNumBytesAsUTF8() <= (size_t) plugin_state::longestParameterIdBytes;
+        EXPECT_EQ (processor.midiMappings.getMapping (5), fits ? value : juce::String()) << escaped;
     }
 }
 
@@ -209,10 +213,6 @@ TEST (SafeXmlReader, RefusesWhatIsNotOneSafeDocument)
         { "declaration after the element", "<a/><?xml version=\"1.0\"?>" },
         { "name the framework does not take", "<a\xc3\x97/>" },
         { "too many attributes", manyAttributes },
-        // pugixml would make a node of each piece before any count here is checked.
-        { "more markup than the elements allowed need",
-          "<a>" + juce::String::repeatedString ("x<!---->", 2 * 64 + SafeXmlReader::maxOtherMarkup - 1).toStdString() + "</a>" },
-        { "more '=' than attributes allowed", "<a>" + std::string (SafeXmlReader::maxAttributes + SafeXmlReader::maxOtherMarkup + 1, '=') + "</a>" },
     };
 
     for (const auto& [what, text] : cases)
@@ -276,4 +276,63 @@ TEST (SafeXmlReader, CountsEveryElementAgainstTheLimit)
     EXPECT_EQ (read (utf8 (nested (65))), nullptr);
     EXPECT_EQ (read (utf8 (nested (200000)), 256), nullptr);
     EXPECT_EQ (read (utf8 ("<a/>" + juce::String::repeatedString ("<b/>", 64))), nullptr) << "after the element too";
+}
+
+// What the earlier reader read in linear time reads still: comments and instructions in any number, whatever they
+// hold, and '<', '>' or '=' in values and text, none of which makes an element or an attribute.
+TEST (SafeXmlReader, MarkupBesideTheElementsTakesNothingFromTheirLimits)
+{
+    const auto repeated = [] (const std::string& piece, int times)
+    {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += piece;
+        return text;
+    };
+    const auto presetWith = [] (const std::string& before, const std::string& name, const std::string& inside)
+    { return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + before + "<Parameters _name=\"" + name
+             + "\" osc1_level=\"0.5\">" + inside + "</Parameters>"; };
+
+    const std::pair<const char*, std::string> presets[] = {
+        { "191 plain comments", presetWith (repeated ("<!-- a note -->\n", 191), "A", "") },
+        { "comments inside the root", presetWith ("", "A", repeated ("\n<!-- note -->", 5000)) },
+        { "comments holding markup", presetWith (repeated ("<!-- <b c=\"d\"> = </b> -->", 3000), "A", "") },
+        { "instructions before the root", presetWith (repeated ("<?editor a=\"1\" <b>?>\n", 3000), "A", "") },
+        { "CDATA holding markup", presetWith ("", "A", repeated ("<![CDATA[<b c=\"d\"/>=]]>", 300)) },
+        { "a name of '=', '<' and '>'", presetWith ("", repeated ("=", 9000) + "<>" + repeated ("'=", 100), "") },
+    };
+
+    for (const auto& [what, text] : presets)
+    {
+        const auto root = PresetFile::parse (text.data(), text.size());
+        expectSameTree (root, juce::String::fromUTF8 (text.data(), (int) text.size()), what);
+        ASSERT_NE (root, nullptr) << what;
+        EXPECT_FLOAT_EQ (PresetFile::readValues (*root, false).at (0).second, 0.5f) << what;
+    }
+
+    // The most elements allowed, each beside a comment and in text split by comments.
+    const auto elements = "<a>" + repeated ("x<!-- <b/> --><b c='=' d=\"&lt;\"/>", 63) + "</a>";
+    expectSameTree (read (elements), juce::String::fromUTF8 (elements.c_str()), "elements beside comments");
+    EXPECT_EQ (read (elements + "<b/>"), nullptr) << "one element more";
+}
+
+// The counts made before parsing are those of the elements and attributes pugixml makes of the text.
+TEST (SafeXmlReader, CountsTheElementsAndAttributesTheParserWillMake)
+{
+    const std::tuple<const char*, const char*, int, int> cases[] = {
+        { "elements and attributes", "<a b=\"1\" c = '2'><d/><e f=\"3\"></e></a>", 3, 3 },
+        { "comments, CDATA, instructions", "<?xml version=\"1.0\"?><!-- <x y=\"1\"> --><a><![CDATA[<x y='1'>]]><?p <x=?></a>", 1, 0 },
+        { "quoted markup", "<a b=\"<x>=\" c='\"<y z=\"'/>", 1, 2 },
+        { "text", "<a>= > x=\"1\"</a>", 1, 0 },
+        { "end tags and declarations", "</a><!DOCTYPE x></b>", 0, 0 },
+        { "unclosed pieces", "<a b=\"1\"><!-- <c d=\"2\">", 1, 1 },
+        { "unclosed quote", "<a b=\"1 c=2 <d e=3>", 1, 1 },
+    };
+
+    for (const auto& [what, text, elements, attributes] : cases)
+    {
+        const auto count = MarkupCount::of (text);
+        EXPECT_EQ (count.elementStarts, elements) << what;
+        EXPECT_EQ (count.attributes, attributes) << what;
+    }
 }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "PresetFile.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <vector>
+
+// The values the last preset was loaded with, as they were read. A parameter holds the value its normalised form
+// reaches, a float step or so away from the value read (or the end of its range for a value past it), so saving
+// what it holds would move the value on every load and save; a save writes the value read instead, for each
+// parameter that still holds what the load left it.
+class LoadedValues
+{
+public:
+    // Called once the preset's values are applied: each value that reached a parameter, the last for a parameter
+    // named twice, and what the parameter holds now.
+    void remember (const juce::AudioProcessorValueTreeState& apvts, const PresetFile::Values& applied);
+    void forget() { loaded.clear(); }
+
+    // The values read for the parameters that still hold what the load left them.
+    PresetFile::Values untouched() const;
+
+private:
+    struct Loaded
+    {
+        const juce::RangedAudioParameter* parameter;
+        float read;
+        float held;
+    };
+
+    std::vector<Loaded> loaded;
+};
