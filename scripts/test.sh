@@ -17,6 +17,7 @@ cmake --build build-san --parallel "$(nproc)"
 # about 10. `ctest --test-dir build-san` runs all of it. The sanitizers make tests slower: the timeout is generous.
 sanitized='^(Preset[A-Za-z]*Tests?|FactoryBankTest|SafeXmlReader|PluginState|UserFileTest|MidiLearnTests|MidiMappingTableRace'
 sanitized+='|WavetableBankImport|Editor(Lifetime|Robustness)Tests|DialogFocusTests|(EveryPanel/)?KeyboardFocus[A-Za-z]*'
-sanitized+='|FullVolumeTests|PipeFileTests|StrictUtf8|FrameworkStrings|SafeFolderListingTest|CurrentPresetTests|TwoEditorsTests'
-sanitized+='|(EveryPlace/)?EditorTeardownTable|(BothWays/)?BrowserKeysTable)\.|Fuzzer$'
+sanitized+='|FullVolumeTests|PipeFileTests|StrictUtf8|FrameworkStrings|FrameworkFolderListing|SafeFolderListingTest'
+sanitized+='|CurrentPresetTests|TwoEditorsTests|(EveryPlace/)?EditorTeardownTable|(BothWays/)?BrowserKeysTable'
+sanitized+='|(EveryChooser/)?RawNameChooserTable)\.|Fuzzer$'
 ctest --test-dir build-san --output-on-failure --parallel "$(nproc)" --timeout 1800 -R "$sanitized"
