@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite in Release (build/: unit and editor tests, the VST3 host checks
-# (audio and editor), the standalone app check, the factory bank audit and the generator checks), then the tests
-# of outside input, files, presets and the editor's lifetime, keys and dialogs again under AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-san/, a separate clang configure), with the bounded libFuzzer runs, which
-# first replay the fuzz corpora. Any sanitizer report fails its test.
+# (audio and editor), the standalone app checks, the factory bank audit and the generator checks), then the tests
+# of outside input, files, folder names, presets and the editor's lifetime, keys and dialogs again under
+# AddressSanitizer and UndefinedBehaviorSanitizer (build-san/, a separate clang configure), with the bounded
+# libFuzzer runs, which first replay the fuzz corpora. Any sanitizer report fails its test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/build.sh
