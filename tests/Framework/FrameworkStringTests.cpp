@@ -120,8 +120,8 @@ TEST (FrameworkStrings, ValidTextIsKeptByteForByteThroughTheOtherPaths)
 {
     const juce::String text (juce::CharPointer_UTF8 ("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 /x"));
     EXPECT_EQ (text.toStdString(), "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 /x");
-    EXPECT_EQ (text.substring (4, 7).toStdString(), "\xc3\xa9 \xe2\x82\xac");
-    EXPECT_EQ (juce::String (text.toRawUTF8()).length(), text.length());
+    EXPECT_EQ (text.substring (3, 6).toStdString(), "\xc3\xa9 \xe2\x82\xac");
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF8 (text.toRawUTF8())), text);
     EXPECT_EQ (juce::String (42).toStdString(), "42");
     EXPECT_EQ (juce::String (-1.5).toStdString(), "-1.5");
     EXPECT_EQ (juce::String ("Latin-1 \xe9").toStdString(), "Latin-1 \xc3\xa9") << "8-bit text stays Latin-1";
