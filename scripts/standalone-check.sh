@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Starts the standalone app under the X display it is given (no sound card needed), waits for its window,
-# screenshots it, then asks it to quit as a desktop would and expects a clean exit.
-#   standalone-check.sh <standalone executable> <test host executable> <screenshot.png>
+# screenshots it, then asks it to quit as a desktop would and expects a clean exit. Arguments after the first
+# three go to the app's command line.
+#   standalone-check.sh <standalone executable> <test host executable> <screenshot.png> [argument...]
 set -uo pipefail
 app=$1 host=$2 shot=$3
+shift 3
 source "$(dirname "$0")/standalone-window.sh"
 
 export HOME
 HOME=$(mktemp -d /tmp/ostrel-standalone-home-XXXXXX)
 trap 'rm -rf "$HOME"' EXIT
 
-"$app" > "$HOME/app.log" 2>&1 &
+"$app" "$@" > "$HOME/app.log" 2>&1 &
 pid=$!
 
 status=0

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite in Release (build/: unit and editor tests, the VST3 host checks
-# (audio and editor), the standalone app check, the factory bank audit and the generator checks), then the tests
-# of outside input, files, presets and the editor's lifetime, keys and dialogs again under AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-san/, a separate clang configure), with the bounded libFuzzer runs, which
-# first replay the fuzz corpora. Any sanitizer report fails its test.
+# (audio and editor), the standalone app checks, the factory bank audit and the generator checks), then the tests
+# of outside input, files, folder names, presets and the editor's lifetime, keys and dialogs again under
+# AddressSanitizer and UndefinedBehaviorSanitizer (build-san/, a separate clang configure), with the bounded
+# libFuzzer runs, which first replay the fuzz corpora. Any sanitizer report fails its test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/build.sh
@@ -17,6 +17,7 @@ cmake --build build-san --parallel "$(nproc)"
 # about 10. `ctest --test-dir build-san` runs all of it. The sanitizers make tests slower: the timeout is generous.
 sanitized='^(Preset[A-Za-z]*Tests?|FactoryBankTest|SafeXmlReader|PluginState|UserFileTest|MidiLearnTests|MidiMappingTableRace'
 sanitized+='|WavetableBankImport|Editor(Lifetime|Robustness)Tests|DialogFocusTests|((EveryPanel|EveryKind)/)?KeyboardFocus[A-Za-z]*'
-sanitized+='|FullVolumeTests|PipeFileTests|StrictUtf8|FrameworkStrings|SafeFolderListingTest|CurrentPresetTests|TwoEditorsTests'
-sanitized+='|(EveryPlace/)?EditorTeardownTable|(BothWays/)?BrowserKeysTable)\.|Fuzzer$'
+sanitized+='|FullVolumeTests|PipeFileTests|StrictUtf8|FrameworkStrings|FrameworkFolderListing|SafeFolderListingTest'
+sanitized+='|CurrentPresetTests|TwoEditorsTests|(EveryPlace/)?EditorTeardownTable|(BothWays/)?BrowserKeysTable'
+sanitized+='|(EveryChooser/)?RawNameChooserTable)\.|Fuzzer$'
 ctest --test-dir build-san --output-on-failure --parallel "$(nproc)" --timeout 1800 -R "$sanitized"
