@@ -13,7 +13,7 @@
 // One import of presets into a folder, over as many picked files and folders as it takes. A file already there
 // with the same bytes is the copy; a different one of the same name is kept, and the new copy takes the next free
 // "Name_2", "Name_3" ... name. The names met are remembered for the rest of the import, so many presets of one name
-// cost no more each than the first: each file in the target is read at most once.
+// cost no more each than the first: each file in the target is read once, and again only to confirm a match.
 class PresetImport
 {
 public:
