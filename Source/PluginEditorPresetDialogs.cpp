@@ -25,7 +25,7 @@ juce::File documentsFolder() { return juce::File::getSpecialLocation (juce::File
 // The file the disk chooser suggests: spaces become "_", and no separator can lead out of the documents folder.
 juce::File suggestedDiskFile (const juce::String& name)
 {
-    return documentsFolder().getChildFile (PresetFile::fileNameFor (name.replaceCharacters ("/\\", "__")));
+    return UserFile::childOf (documentsFolder(), PresetFile::fileNameFor (name.replaceCharacters ("/\\", "__")));
 }
 
 // A single file whose name was taken in USER is listed under another: the user is told which.
@@ -35,14 +35,17 @@ juce::String keptAsLine (const juce::File& source, const juce::File& copy)
          + "\", beside the preset of the same name.";
 }
 
-// The counts line, what could not be read or written (as an export says it), and the renamed files.
-juce::String importReport (int count, int numSources, const CopyTally& failures, const juce::StringArray& renamed)
+// The counts line, what could not be read or written (as an export says it), how many folder presets took new
+// names, and the renamed single files.
+juce::String importReport (int count, int numSources, const PresetImport& import, const juce::StringArray& renamed)
 {
     juce::StringArray lines { juce::String (count) + " presets loaded from " + juce::String (numSources) + " folder(s)." };
     juce::StringArray failed;
-    failures.addFailureParts (failed);
+    import.failures.addFailureParts (failed);
     if (! failed.isEmpty())
         lines.add (failed.joinIntoString (", ") + ".");
+    if (import.renamed > 0)
+        lines.add (juce::String (import.renamed) + " from folder(s) kept under new names, as theirs were taken.");
     lines.addArray (renamed);
     return lines.joinIntoString ("\n");
 }
@@ -150,7 +153,7 @@ void OstrelWaveAudioProcessorEditor::chooseDiskFile (const juce::String& name)
         if (safeThis == nullptr || chosen.isEmpty() || chosen.getFirst() == juce::File())
             return;
         const auto file = chosen.getFirst();
-        if (! file.existsAsFile()) // a folder in its place fails to be written and says so
+        if (! file.existsAsFile()) // a folder in its place is refused and named as a folder
         {
             saveToDiskFile (safeThis->processorRef.presetManager, name, file);
             return;
@@ -181,26 +184,26 @@ void OstrelWaveAudioProcessorEditor::onImportPresets()
 }
 
 // Files of other kinds are passed over silently; presets that could not be read or copied are counted, as an
-// export counts its own.
+// export counts its own. One import over all the items, so names taken in USER are looked up once.
 void OstrelWaveAudioProcessorEditor::importChosen (const juce::Array<juce::File>& chosen)
 {
     int count = 0;
-    CopyTally failures;
+    PresetImport import;
     juce::StringArray sources;
     juce::StringArray renamed;
     for (const auto& item : chosen)
     {
         if (item.isDirectory())
         {
-            count += processorRef.presetManager.importFromFolder (item, &failures);
+            count += processorRef.presetManager.importFromFolder (item, &import);
             sources.addIfNotAlreadyThere (item.getFullPathName());
             continue;
         }
         if (! item.existsAsFile() || ! item.hasFileExtension (PresetFile::extension))
             continue;
         auto result = UserFile::CopyResult::copied;
-        const auto copy = processorRef.presetManager.importFile (item, &result);
-        failures.add (result, count);
+        const auto copy = processorRef.presetManager.importFile (item, &result, &import);
+        import.failures.add (result, count);
         if (copy == juce::File())
             continue;
         sources.addIfNotAlreadyThere (userCategory);
@@ -210,8 +213,8 @@ void OstrelWaveAudioProcessorEditor::importChosen (const juce::Array<juce::File>
 
     presetBrowser.refresh();
     updatePresetDisplay();
-    const auto show = failures.nothingDone (count) ? EditorDialogs::showWarning : EditorDialogs::showMessage;
-    show ("Import complete", importReport (count, sources.size(), failures, renamed), {});
+    const auto show = import.failures.nothingDone (count) ? EditorDialogs::showWarning : EditorDialogs::showMessage;
+    show ("Import complete", importReport (count, sources.size(), import, renamed), {});
 }
 
 void OstrelWaveAudioProcessorEditor::closePresetDialogs()

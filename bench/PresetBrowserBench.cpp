@@ -10,7 +10,8 @@
 #include <memory>
 
 // The preset browser with 1000 presets in the list (the 109 factory presets and 891 in USER): opening it over
-// the editor, rebuilding its lists, and the repaint after one wheel step over the patch column.
+// the editor, rebuilding its lists, and the repaint after one wheel step over the patch column. And the import
+// of a folder whose category folders all hold a different preset of one name.
 namespace
 {
 constexpr int userPresetCount = 891;
@@ -155,8 +156,52 @@ void BM_BrowserScrollRepaint (benchmark::State& state)
         bench.paint (patchColumn);
     }
 }
+
+// A folder of `count` category folders, each holding "Same.rqpreset" with bytes of its own.
+juce::File folderOfOneName (const juce::AudioProcessor& processor, int count)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("One Name");
+    folder.deleteRecursively();
+    for (int i = 0; i < count; ++i)
+    {
+        const auto category = folder.getChildFile ("Cat_" + juce::String (i).paddedLeft ('0', 4));
+        category.createDirectory();
+        PresetFile::write (*PresetFile::create (processor, "Same " + juce::String (i), "USER"),
+                           category.getChildFile ("Same.rqpreset"));
+    }
+    return folder;
+}
+
+// Importing it into an empty USER: every copy but the first takes a numbered name.
+void BM_ImportOneNameFromManyFolders (benchmark::State& state)
+{
+    startGuiForBenchmarks();
+    TemporaryHome home;
+    OstrelWaveAudioProcessor processor;
+    auto& manager = processor.presetManager;
+    const auto count = (int) state.range (0);
+    const auto folder = folderOfOneName (processor, count);
+    const auto user = PresetManager::getUserPresetFolder();
+    state.SetComplexityN (count);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        user.deleteRecursively();
+        manager.refresh();
+        state.ResumeTiming();
+
+        if (manager.importFromFolder (folder) != count)
+        {
+            state.SkipWithError ("not every preset was imported");
+            return;
+        }
+    }
+    state.SetItemsProcessed (state.iterations() * count);
+}
 } // namespace
 
+BENCHMARK (BM_ImportOneNameFromManyFolders)->Arg (250)->Arg (500)->Arg (1000)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (BM_BrowserOpen)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_BrowserRefresh)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_BrowserScrollRepaint)->Unit (benchmark::kMillisecond);

@@ -1,6 +1,8 @@
 #include "PresetManager.h"
 
 #include "PresetFile.h"
+#include "PresetFolder.h"
+#include "PresetImport.h"
 #include "Processor/SafeFolderListing.h"
 #include "Processor/UserFile.h"
 
@@ -20,15 +22,7 @@ juce::Array<juce::File> subfolders (const juce::File& folder)
     return SafeFolderListing::subfolders (folder);
 }
 
-// Pipes, devices and sockets named like presets are left out: choosing one would block on opening it. Temporary
-// files (UserFile::writeWhole) never end in the preset extension, so one being written or left by a crash is
-// passed over, and left alone.
-juce::Array<juce::File> presetFiles (const juce::File& folder)
-{
-    auto files = SafeFolderListing::files (folder, PresetFile::wildcard);
-    files.removeIf ([] (const juce::File& file) { return ! UserFile::isRegularFile (file); });
-    return files;
-}
+juce::Array<juce::File> presetFiles (const juce::File& folder) { return PresetFolder::presetFiles (folder).files; }
 
 struct FolderPreset
 {
@@ -36,24 +30,32 @@ struct FolderPreset
     juce::String category;
 };
 
-// The preset files of a folder with the category each is listed under: those of its subfolders when it
-// has any, otherwise its own.
-std::vector<FolderPreset> folderPresets (const juce::File& folder)
+struct FolderPresets
 {
     std::vector<FolderPreset> found;
+    int unreadable = 0; // entries named like presets that no read can take
+};
+
+// The preset files of a folder with the category each is listed under: those of its subfolders when it
+// has any, otherwise its own.
+FolderPresets folderPresets (const juce::File& folder)
+{
+    FolderPresets presets;
+    const auto add = [&presets] (const juce::File& from, const juce::String& category) {
+        const auto listing = PresetFolder::presetFiles (from);
+        presets.unreadable += listing.unreadable;
+        for (const auto& file : listing.files)
+            presets.found.push_back ({ file, category });
+    };
     const auto categories = subfolders (folder);
 
     if (categories.isEmpty())
-    {
-        for (const auto& file : presetFiles (folder))
-            found.push_back ({ file, folder.getFileName() });
-    }
+        add (folder, folder.getFileName());
 
     for (const auto& category : categories)
-        for (const auto& file : presetFiles (category))
-            found.push_back ({ file, category.getFileName() });
+        add (category, category.getFileName());
 
-    return found;
+    return presets;
 }
 
 PresetEntry fileEntry (const juce::File& file, const juce::String& category)
@@ -65,48 +67,7 @@ PresetEntry fileEntry (const juce::File& file, const juce::String& category)
     return entry;
 }
 
-// The file in the target folder that holds these preset bytes: one of the same name with the same bytes, else a
-// copy under the first free name ("Name", "Name_2", "Name_3" ...). An empty file when the copy fails; a failed copy
-// leaves no partial file behind.
-juce::File importedCopy (const juce::MemoryBlock& bytes, const juce::String& baseName, const juce::File& target)
-{
-    for (int number = 1;; ++number)
-    {
-        const auto name = number == 1 ? baseName : baseName + "_" + juce::String (number);
-        const auto candidate = target.getChildFile (name + PresetFile::extension);
-
-        if (! candidate.exists())
-            return UserFile::writeWhole (candidate, bytes.getData(), bytes.getSize()) ? candidate : juce::File();
-
-        if (UserFile::holds (candidate, bytes))
-            return candidate;
-    }
-}
-
-// The copy of a readable preset file in USER; an empty file when it is unreadable (damaged included) or cannot be
-// copied, and `result` says which. The bytes checked are the bytes copied.
-juce::File userCopyOf (const juce::File& file, UserFile::CopyResult& result)
-{
-    const auto target = PresetManager::getUserPresetFolder().getChildFile (userCategory);
-    juce::MemoryBlock bytes;
-    result = UserFile::CopyResult::unreadable;
-
-    if (! UserFile::readWhole (file, PresetFile::maxDocumentBytes, bytes)
-        || PresetFile::parse (bytes.getData(), bytes.getSize()) == nullptr)
-        return {};
-
-    result = UserFile::CopyResult::unwritable;
-
-    if (! target.createDirectory())
-        return {};
-
-    const auto copy = importedCopy (bytes, file.getFileNameWithoutExtension(), target);
-
-    if (copy != juce::File())
-        result = UserFile::CopyResult::copied;
-
-    return copy;
-}
+juce::File userImportFolder() { return UserFile::childOf (PresetManager::getUserPresetFolder(), userCategory); }
 
 // An "Init" whose file could not be written: listed from memory while it plays.
 bool isSavedNowhere (const PresetEntry& entry) { return entry.file == juce::File() && ! entry.isFactory; }
@@ -341,7 +302,7 @@ void PresetManager::scanUserFolder()
 
 int PresetManager::appendFolderPresets (const juce::File& folder)
 {
-    const auto found = folderPresets (folder);
+    const auto found = folderPresets (folder).found;
 
     for (const auto& preset : found)
         presets.push_back (parsePresetFile (preset.file, preset.category));
@@ -352,28 +313,34 @@ int PresetManager::appendFolderPresets (const juce::File& folder)
     return (int) found.size();
 }
 
-int PresetManager::importFromFolder (const juce::File& folder, CopyTally* failures)
+int PresetManager::importFromFolder (const juce::File& folder, PresetImport* import)
 {
+    PresetImport ownImport;
+    auto& into = import != nullptr ? *import : ownImport;
+    const auto listing = folderPresets (folder);
+    const auto target = userImportFolder();
+    into.failures.unreadable += listing.unreadable;
     int imported = 0;
 
-    for (const auto& preset : folderPresets (folder))
+    for (const auto& preset : listing.found)
     {
         auto result = UserFile::CopyResult::copied;
-        const auto copy = userCopyOf (preset.file, result);
+        const auto copy = into.copy (preset.file, target, result);
 
         if (copy == juce::File())
         {
-            if (failures != nullptr)
-                failures->add (result, imported);
-
+            into.failures.add (result, imported);
             continue;
         }
 
-        const auto listed = std::any_of (presets.begin(), presets.end(), [&copy] (const PresetEntry& entry)
-                                         { return entry.file == copy; });
+        if (copy.getFileNameWithoutExtension() != preset.file.getFileNameWithoutExtension())
+            ++into.renamed;
 
-        if (! listed)
+        if (! into.isListed (copy, presets))
+        {
             presets.push_back (fileEntry (copy, userCategory));
+            into.addListed (copy);
+        }
 
         ++imported;
     }
@@ -381,10 +348,11 @@ int PresetManager::importFromFolder (const juce::File& folder, CopyTally* failur
     return imported;
 }
 
-juce::File PresetManager::importFile (const juce::File& file, UserFile::CopyResult* result)
+juce::File PresetManager::importFile (const juce::File& file, UserFile::CopyResult* result, PresetImport* import)
 {
+    PresetImport ownImport;
     auto outcome = UserFile::CopyResult::copied;
-    const auto copy = userCopyOf (file, outcome);
+    const auto copy = (import != nullptr ? *import : ownImport).copy (file, userImportFolder(), outcome);
 
     if (result != nullptr)
         *result = outcome;
@@ -558,7 +526,7 @@ bool PresetManager::newPresetReplacesAnotherPreset() const
 {
     const auto file = userPresetFile ("Init", userCategory);
 
-    if (! file.exists())
+    if (! file.exists() || file.isDirectory())
         return false;
 
     const auto document = PresetFile::create (apvts.processor, "Init", userCategory, initValues());
@@ -574,8 +542,8 @@ juce::File PresetManager::userPresetFile (const juce::String& name, const juce::
         return {};
 
     const auto userFolder = getUserPresetFolder();
-    const auto folder = userFolder.getChildFile (upperCategory);
-    const auto file = folder.getChildFile (PresetFile::fileNameFor (name));
+    const auto folder = UserFile::childOf (userFolder, upperCategory);
+    const auto file = UserFile::childOf (folder, PresetFile::fileNameFor (name));
 
     if (folder.getParentDirectory() != userFolder || file.getParentDirectory() != folder)
         return {};
@@ -597,7 +565,7 @@ bool PresetManager::savingReplacesAnotherPreset (const juce::String& name, const
 {
     const auto file = userPresetFile (name, category);
 
-    return file != juce::File() && file.exists() && ! playsFrom (file);
+    return file != juce::File() && file.exists() && ! file.isDirectory() && ! playsFrom (file);
 }
 
 bool PresetManager::savePresetToDisk (const juce::String& name, const juce::File& file)

@@ -3,7 +3,7 @@
 #include "LoadedValues.h"
 #include "PresetEntry.h"
 #include "PresetFile.h"
-#include "Processor/CopyTally.h"
+#include "PresetImport.h"
 #include "Processor/ReadProblem.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -30,16 +30,19 @@ public:
     void refresh();
     static juce::File getUserPresetFolder();
 
-    // Copies every readable preset of the folder into the user category "USER" and lists the copies. A file
-    // with the same bytes already there is the copy; a different one of the same name is kept, and the new
-    // copy takes the next free "Name_2", "Name_3" ... name. Returns how many of the folder's presets are listed;
-    // `failures` (when given) counts the ones that could not be read or copied. The current entry stays current.
-    int importFromFolder (const juce::File& folder, CopyTally* failures = nullptr);
+    // Copies every readable preset of the folder into the user category "USER" and lists the copies, as
+    // PresetImport copies (one with the same bytes already there is the copy; a different one of the same name
+    // is kept beside it). Returns how many of the folder's presets are listed. `import` (when given) is the
+    // import this is part of: it counts the presets that could not be read (pipes and names that are not strict
+    // UTF-8 among them) or copied, and those kept under a numbered name. The current entry stays current.
+    int importFromFolder (const juce::File& folder, PresetImport* import = nullptr);
 
     // Copies one readable preset file into "USER" as importFromFolder copies each of its presets, without listing
-    // it. The file in USER that holds it (one with the same bytes already there counts); an empty file on failure,
-    // and `result` (when given) says whether the file could not be read (a damaged preset included) or copied.
-    juce::File importFile (const juce::File& file, UserFile::CopyResult* result = nullptr);
+    // it or counting it in `import`. The file in USER that holds it (one with the same bytes already there counts);
+    // an empty file on failure, and `result` (when given) says whether the file could not be read (a damaged
+    // preset included) or copied.
+    juce::File importFile (const juce::File& file, UserFile::CopyResult* result = nullptr,
+                           PresetImport* import = nullptr);
 
     // Which entry could not be loaded, and why.
     struct LoadFailure
@@ -78,12 +81,14 @@ public:
     // The file savePreset writes for this name and category; an empty file when either is not allowed there.
     static juce::File userPresetFile (const juce::String& name, const juce::String& category);
 
-    // True when savePreset would overwrite a file that is not the current entry's: the user is asked first. Names
+    // True when savePreset would overwrite a file that is not the current entry's: the user is asked first. A folder
+    // standing there is never overwritten, so it does not count: the save fails and says so. Names
     // that differ only in spaces and "_" share a file, and two files may list under one name.
     // A file that no longer holds what was loaded from it is another preset now.
     bool savingReplacesAnotherPreset (const juce::String& name, const juce::String& category) const;
 
-    // True when "+ New Preset" would replace a USER "Init" file that holds anything but what it writes itself.
+    // True when "+ New Preset" would replace a USER "Init" file that holds anything but what it writes itself (not
+    // a folder, which it cannot replace).
     bool newPresetReplacesAnotherPreset() const;
 
     std::vector<PresetEntry> presets;

@@ -1,6 +1,7 @@
 #include "SafeFolderListing.h"
 
 #include "StrictUtf8.h"
+#include "UserFile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -13,27 +14,36 @@ void sortByPath (juce::Array<juce::File>& files)
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
                { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
 }
+
+// A name that is not strict UTF-8 as plain ASCII, each byte past ASCII standing as '?': enough to tell whether it
+// ends like the names a wildcard picks.
+juce::String asciiStandIn (const std::string& name)
+{
+    std::string ascii (name);
+    std::replace_if (ascii.begin(), ascii.end(), [] (char c) { return (unsigned char) c >= 0x80; }, '?');
+    return juce::String (ascii.c_str());
+}
 } // namespace
 
 juce::Array<juce::File> SafeFolderListing::subfolders (const juce::File& folder)
 {
-    return list (folder, true, "*");
+    return list (folder, true, "*", nullptr);
 }
 
-juce::Array<juce::File> SafeFolderListing::files (const juce::File& folder, const juce::String& wildcard)
+juce::Array<juce::File> SafeFolderListing::files (const juce::File& folder, const juce::String& wildcard,
+                                                  int* passedOver)
 {
-    return list (folder, false, wildcard);
+    return list (folder, false, wildcard, passedOver);
 }
 
 juce::Array<juce::File> SafeFolderListing::list (const juce::File& folder, bool wantFolders,
-                                                 const juce::String& wildcard)
+                                                 const juce::String& wildcard, int* passedOver)
 {
     juce::Array<juce::File> found;
 
     if (folder == juce::File())
         return found;
 
-    const auto prefix = juce::File::addTrailingSeparator (folder.getFullPathName());
     std::error_code error;
     std::filesystem::directory_iterator entries (std::filesystem::u8path (folder.getFullPathName().toStdString()), error);
 
@@ -41,16 +51,25 @@ juce::Array<juce::File> SafeFolderListing::list (const juce::File& folder, bool 
     {
         const auto name = entries->path().filename().u8string();
 
-        if (! StrictUtf8::isValid (name))
-            continue;
-
         // status() follows links; a dangling one is no folder, which the framework's listing counts as a file.
         std::error_code statusError;
         const auto isFolder = std::filesystem::is_directory (entries->status (statusError));
+
+        if (isFolder != wantFolders)
+            continue;
+
+        if (! StrictUtf8::isValid (name))
+        {
+            if (passedOver != nullptr && asciiStandIn (name).matchesWildcard (wildcard, true))
+                ++*passedOver;
+
+            continue;
+        }
+
         const auto text = juce::String::fromUTF8 (name.data(), (int) name.size());
 
-        if (isFolder == wantFolders && text.matchesWildcard (wildcard, true))
-            found.add (juce::File::createFileWithoutCheckingPath (prefix + text));
+        if (text.matchesWildcard (wildcard, true))
+            found.add (UserFile::childOf (folder, text));
     }
 
     sortByPath (found);

@@ -14,8 +14,12 @@ public:
 
     // The folder's immediate entries that are not folders (hidden ones included, symbolic links followed) whose
     // names match the wildcard ignoring case, as the framework's listing matches one pattern; sorted as subfolders.
-    static juce::Array<juce::File> files (const juce::File& folder, const juce::String& wildcard);
+    // `passedOver` (when given) counts the entries left out for their names that would match the wildcard with
+    // every byte past ASCII read as one character.
+    static juce::Array<juce::File> files (const juce::File& folder, const juce::String& wildcard,
+                                          int* passedOver = nullptr);
 
 private:
-    static juce::Array<juce::File> list (const juce::File& folder, bool wantFolders, const juce::String& wildcard);
+    static juce::Array<juce::File> list (const juce::File& folder, bool wantFolders, const juce::String& wildcard,
+                                         int* passedOver);
 };

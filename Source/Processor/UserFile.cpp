@@ -105,7 +105,7 @@ juce::File createTemporaryIn (const juce::File& folder)
         const auto name = UserFile::temporaryPrefix
                         + juce::String::toHexString ((juce::uint64) random.nextInt64()).paddedLeft ('0', 16)
                         + UserFile::temporarySuffix;
-        const auto candidate = folder.getChildFile (name);
+        const auto candidate = UserFile::childOf (folder, name);
 
 #if JUCE_WINDOWS
         if (! candidate.exists() && candidate.create().wasOk())
@@ -164,6 +164,14 @@ bool writeAll (const juce::File& file, const void* data, size_t numBytes)
     return file.getSize() == (juce::int64) numBytes;
 }
 } // namespace
+
+juce::File UserFile::childOf (const juce::File& folder, const juce::String& name)
+{
+    if (folder == juce::File() || name.isEmpty())
+        return {};
+
+    return juce::File::createFileWithoutCheckingPath (juce::File::addTrailingSeparator (folder.getFullPathName()) + name);
+}
 
 bool UserFile::isRegularFile (const juce::File& file)
 {

@@ -8,6 +8,11 @@
 class UserFile
 {
 public:
+    // The entry `name` inside `folder`, joined as it is. The framework's getChildFile reads a leading "~" as a home
+    // folder (and "./", "../" as steps), so a preset named "~Lead" would land elsewhere. Empty for an empty folder
+    // or name.
+    static juce::File childOf (const juce::File& folder, const juce::String& name);
+
     // True only for a regular file, reached through any symbolic links; false for a pipe, device, socket,
     // folder, dangling link or missing path.
     static bool isRegularFile (const juce::File& file);

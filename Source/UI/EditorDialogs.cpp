@@ -1,6 +1,7 @@
 #include "EditorDialogs.h"
 
 #include "DialogKeysReturn.h"
+#include "Processor/UserFile.h"
 
 EditorDialogs::ChooserHook EditorDialogs::chooserHook;
 EditorDialogs::MessageHook EditorDialogs::messageHook;
@@ -20,7 +21,7 @@ juce::File EditorDialogs::existingStart (const ChooserRequest& request)
     while (! folder.isDirectory() && folder.getParentDirectory() != folder)
         folder = folder.getParentDirectory();
 
-    return suggestsFile ? folder.getChildFile (start.getFileName()) : folder;
+    return suggestsFile ? UserFile::childOf (folder, start.getFileName()) : folder;
 }
 
 void EditorDialogs::launchChooser (std::unique_ptr<juce::FileChooser>& slot, const ChooserRequest& original,

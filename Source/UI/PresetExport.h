@@ -24,6 +24,8 @@ public:
         std::vector<Copy> fresh;     // no file of that name in the folder yet
         std::vector<Copy> differing; // a file of that name that differs
         int upToDate = 0;
+        int blocked = 0;    // a folder of that name in the folder: nothing can replace it
+        int unreadable = 0; // USER entries named like presets that are no regular file or have no strict UTF-8 name
     };
 
     struct Result
@@ -32,10 +34,12 @@ public:
         int replaced = 0;
         int skipped = 0;
         int upToDate = 0;
+        int blocked = 0;
         CopyTally failures;
     };
 
-    // What exporting these entries into the folder would do; only "USER" entries whose file is a regular file.
+    // What exporting these entries into the folder would do; only "USER" entries whose file is a regular file. The
+    // entries of the user folder's "USER" that no listing takes are counted, so none is left behind unsaid.
     static Plan plan (const std::vector<PresetEntry>& presets, const juce::File& folder);
 
     // Copies the fresh files, and the differing ones too when `replaceDiffering` is set, each through

@@ -39,6 +39,10 @@ juce::String PresetSaveProblem::forUserFile (const juce::File& file)
 
 juce::String PresetSaveProblem::forChosenFile (const juce::File& file)
 {
+    // A folder is never replaced by a preset, empty or not.
+    if (file.isDirectory())
+        return notSaved ("the path\n" + file.getFullPathName() + "\nis a folder.");
+
     const auto folder = file.getParentDirectory();
 
     if (! folder.isDirectory())

@@ -14,8 +14,8 @@ public:
     // The reason a name cannot be saved under; empty for a name that can.
     static juce::String forName (const juce::String& name);
 
-    // The reason a write of this file failed: its folder is missing (the user folder's own could not be created)
-    // or cannot be written, or the file itself could not be.
+    // The reason a write of this file failed: a folder stands in its place, its folder is missing (the user
+    // folder's own could not be created) or cannot be written, or the file itself could not be.
     static juce::String forUserFile (const juce::File& file);
     static juce::String forChosenFile (const juce::File& file);
 

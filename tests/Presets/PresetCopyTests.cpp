@@ -87,6 +87,9 @@ TEST_F (PresetCopyTest, AnExportCountsSourcesThatCannotBeReadApart)
     PresetExport::Result skippedOnly;
     skippedOnly.skipped = 2;
     EXPECT_FALSE (PresetExport::wroteNothing (skippedOnly));
+    PresetExport::Result blockedOnly;
+    blockedOnly.blocked = 1;
+    EXPECT_TRUE (PresetExport::wroteNothing (blockedOnly)) << "a folder in the way of the only copy";
 }
 
 // The temporary file a copy goes through has a short name of its own, so names as long as file systems hold

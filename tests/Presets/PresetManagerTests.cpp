@@ -4,6 +4,7 @@
 #include "Presets/PresetFile.h"
 
 #include <functional>
+#include <tuple>
 
 namespace
 {
@@ -366,6 +367,38 @@ TEST_F (PresetManagerTest, ImportKeepsBothPresetsWhenNamesClash)
     const auto listed = names (*manager);
     EXPECT_EQ (juce::StringArray (listed.strings.getRawDataPointer() + 109, listed.size() - 109),
                juce::StringArray ({ "USER/Bass", "USER/Bass 2", "USER/Bass 3", "USER/Lead" }));
+}
+
+// One import over several folders remembers the names it met, and still finds what a search from "Same" upwards
+// finds: the first numbered file holding the same bytes, else the first free name, past a gap and past a folder.
+TEST_F (PresetManagerTest, OneImportOfManyPresetsOfOneNameTakesTheNamesASearchWouldTake)
+{
+    const auto level = [] (const char* value) { return presetText ("osc1_level=\"" + juce::String (value) + "\""); };
+    const auto user = userFolder().getChildFile ("USER");
+    const auto first = root.getChildFile ("first"), second = root.getChildFile ("second");
+    const std::tuple<juce::File, const char*, const char*> files[] {
+        { user, "Same", "0.1" },       { user, "Same_2", "0.2" },     { user, "Same_4", "0.4" },
+        { first, "1/Same", "0.2" },    { first, "2/Same", "0.3" },    { second, "1/Same", "0.4" },
+        { second, "2/Same", "0.1" },   { second, "3/Same", "0.3" },   { second, "4/Same", "0.6" },
+    };
+    for (const auto& [folder, name, value] : files)
+        writeFile (folder.getChildFile (juce::String (name) + ".rqpreset"), level (value));
+    ASSERT_TRUE (user.getChildFile ("Same_5.rqpreset").createDirectory());
+
+    auto manager = makeManager();
+    PresetImport import;
+    EXPECT_EQ (manager->importFromFolder (first, &import), 2);
+    EXPECT_EQ (manager->importFromFolder (second, &import), 4);
+    EXPECT_EQ (import.renamed, 5) << "all but the one found as Same itself";
+    EXPECT_FALSE (import.failures.anyFailed());
+
+    const std::pair<const char*, const char*> expected[] {
+        { "Same", "0.1" }, { "Same_2", "0.2" }, { "Same_3", "0.3" }, { "Same_4", "0.4" }, { "Same_6", "0.6" } };
+    EXPECT_EQ (user.getNumberOfChildFiles (juce::File::findFiles), 5);
+    for (const auto& [name, value] : expected)
+        EXPECT_EQ (user.getChildFile (juce::String (name) + ".rqpreset").loadFileAsString(), level (value)) << name;
+    EXPECT_TRUE (user.getChildFile ("Same_5.rqpreset").isDirectory());
+    EXPECT_EQ (manager->presets.size(), 109u + 3u + 2u) << "the new copies listed once, the files found not again";
 }
 
 TEST_F (PresetManagerTest, InitTwiceLeavesOneSustainingInitPresetAsTheCurrentEntry)

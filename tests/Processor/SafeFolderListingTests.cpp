@@ -2,26 +2,18 @@
 // on names it can read, and names that are not strict UTF-8 passed over in the user folder and in imports.
 #include "Presets/PresetTestFolders.h"
 #include "Processor/SafeFolderListing.h"
+#include "UI/PresetExport.h"
 #include "common/BadUtf8.h"
+#include "common/PipeFile.h"
+#include "common/RawNames.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace
 {
-std::filesystem::path pathOf (const juce::File& file) { return std::filesystem::u8path (file.getFullPathName().toStdString()); }
-
-// The framework's listing overruns its strings on these names, so they are made and removed through the standard
-// library only, and no folder holding one is ever listed by the framework (its recursive delete included).
-void writeRaw (const std::filesystem::path& file, const std::string& bytes)
-{
-    std::filesystem::create_directories (file.parent_path());
-    std::ofstream (file, std::ios::binary).write (bytes.data(), (std::streamsize) bytes.size());
-    ASSERT_TRUE (std::filesystem::is_regular_file (file));
-}
+void writeRaw (const std::filesystem::path& file, const std::string& bytes) { ASSERT_TRUE (writeRawFile (file, bytes)); }
 
 juce::StringArray namesOf (const juce::Array<juce::File>& files)
 {
@@ -100,9 +92,19 @@ TEST_F (SafeFolderListingTest, TheUserFolderScanPassesOverNamesThatAreNotStrictU
     for (size_t i = 109; i < manager->presets.size(); ++i)
         listed.add (manager->presets[i].category + "/" + manager->presets[i].name);
     EXPECT_EQ (listed.joinIntoString (","), juce::String::fromUTF8 ("USER/Caf\xc3\xa9,USER/Good"));
+
+    // The names passed over are counted where they match: files only, never the folders of the same names.
+    for (const auto& [wildcard, count] : { std::pair { "*.rqpreset", 17 }, { "*", 17 }, { "*.txt", 0 }, { "bad*", 17 } })
+    {
+        int passedOver = 0;
+        SafeFolderListing::files (userFolder().getChildFile ("USER"), wildcard, &passedOver);
+        EXPECT_EQ (passedOver, count) << wildcard;
+    }
 }
 
-TEST_F (SafeFolderListingTest, AnImportPassesOverNamesThatAreNotStrictUtf8)
+// Every preset file a folder import meets is in a count: one with a name that is not strict UTF-8 could not be
+// read. Loose files beside subfolders are not read, so they are in none.
+TEST_F (SafeFolderListingTest, AnImportCountsNamesThatAreNotStrictUtf8AsUnreadable)
 {
     const auto preset = presetText ("osc1_level=\"0.1\"");
     const auto withSubfolders = root.getChildFile ("with-subfolders");
@@ -116,10 +118,35 @@ TEST_F (SafeFolderListingTest, AnImportPassesOverNamesThatAreNotStrictUtf8)
     addBadNames (pathOf (looseOnly), preset);
 
     auto manager = makeManager();
-    EXPECT_EQ (manager->importFromFolder (withSubfolders), 1);
-    EXPECT_EQ (manager->importFromFolder (looseOnly), 1);
+    for (const auto& folder : { withSubfolders, looseOnly })
+    {
+        PresetImport import;
+        EXPECT_EQ (manager->importFromFolder (folder, &import), 1) << folder.getFileName();
+        EXPECT_EQ (import.failures.unreadable, (int) badUtf8Forms().size()) << folder.getFileName();
+        EXPECT_EQ (import.failures.unwritable, 0);
+    }
     EXPECT_EQ (namesOf (SafeFolderListing::files (userFolder().getChildFile ("USER"), "*")),
                juce::StringArray ({ "Good.rqpreset", "Loose.rqpreset" }));
+}
+
+// USER files that no listing shows (a pipe, a name that is not strict UTF-8) are no preset the export can copy,
+// and it says how many it left behind.
+TEST_F (SafeFolderListingTest, AnExportCountsTheUserFilesItCannotRead)
+{
+    const auto user = userFolder().getChildFile ("USER");
+    writeFile (user.getChildFile ("Good.rqpreset"), presetText ({}));
+    addBadNames (pathOf (user), presetText ({}));
+    PipeFile pipe (user.getChildFile ("Pipe.rqpreset"));
+    ASSERT_TRUE (pipe.isReady());
+    const auto manager = makeManager();
+    const auto backup = root.getChildFile ("backup");
+    ASSERT_TRUE (backup.createDirectory());
+
+    PresetExport::Result result;
+    EXPECT_FALSE (pipe.blocksReader ([&] { result = PresetExport::run (PresetExport::plan (manager->presets, backup), true); }));
+    EXPECT_EQ (PresetExport::describe (result), "Exported 1 user presets.\n1 copied, 18 could not be read.");
+    EXPECT_FALSE (PresetExport::wroteNothing (result));
+    EXPECT_EQ (namesOf (SafeFolderListing::files (backup, "*")), juce::StringArray ({ "Good.rqpreset" }));
 }
 
 // The framework's file browser lists folders itself, and a file picked there carries the raw bytes of its name.

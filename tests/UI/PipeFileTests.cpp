@@ -50,11 +50,11 @@ TEST_F (PipeFileTests, ImportAndLoadWavRefuseAPipeOrALinkToOneWithoutWaiting)
     }
     EXPECT_FALSE (userFolder().getChildFile ("USER").exists());
 
-    // A folder holding a link to a pipe imports the rest; the listing passes over the pipe as it does in USER.
+    // A folder holding a link to a pipe imports the rest; the pipe is passed over without opening it, and counted.
     dialogs.messages.clear();
     EXPECT_FALSE (pipe.blocksReader ([&] { import ({ folder }); }));
     ASSERT_EQ (dialogs.messages.size(), 1u);
-    EXPECT_EQ (dialogs.messages[0].second, "1 presets loaded from 1 folder(s).");
+    EXPECT_EQ (dialogs.messages[0].second, "1 presets loaded from 1 folder(s).\n1 could not be read.");
     EXPECT_EQ (userPresetNames(), juce::StringArray ({ "Good" }));
 
     const auto table = param ("osc1_table");

@@ -1,6 +1,9 @@
 #include "UI/PresetUiFixture.h"
 
+#include "Processor/UserFile.h"
+#include "common/FolderListing.h"
 #include "common/PipeFile.h"
+#include "common/RawNames.h"
 
 namespace
 {
@@ -190,9 +193,15 @@ TEST_F (PresetDialogTests, SaveToDiskOverAnExistingFileAsksFirst)
 
 TEST_F (PresetDialogTests, SuggestedDiskFileStaysInTheDocumentsFolder)
 {
-    const auto suggested = saveToDisk ("../Up/And\\Away").initialFileOrDirectory;
-    EXPECT_EQ (suggested.getParentDirectory(), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
-    EXPECT_EQ (suggested.getFileName(), ".._Up_And_Away.rqpreset");
+    for (const auto& [name, fileName] : { std::pair { "../Up/And\\Away", ".._Up_And_Away.rqpreset" },
+                                          { "~Mine", "~Mine.rqpreset" } })
+    {
+        const auto suggested = saveToDisk (name).initialFileOrDirectory;
+        EXPECT_EQ (suggested.getParentDirectory(), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory))
+            << name;
+        EXPECT_EQ (suggested.getFileName(), fileName);
+        dialogs.answer ({});
+    }
 }
 
 // The editor may close while its dialogs are open; whatever answers them later finds nothing to act on.
@@ -398,44 +407,154 @@ TEST_F (PresetDialogTests, ImportSaysHowManyPickedPresetsCouldNotBeRead)
     EXPECT_EQ (userCategoryFolder().getNumberOfChildFiles (juce::File::findFiles), 2) << "Good and Packed only";
 }
 
-// A folder where the preset file goes, empty or not, is refused like any target that cannot be written, and stays:
-// a save to USER (asked first, as over any other file), a save to disk and an export.
-TEST_F (PresetDialogTests, AFolderWhereThePresetFileGoesIsRefusedAndStays)
+// Every "*.rqpreset" entry of a picked folder is in a count: a pipe and names that are not strict UTF-8 could not
+// be read, as damaged files could not; a preset kept beside another of its name is counted as kept under a new name.
+TEST_F (PresetDialogTests, AFolderImportCountsEveryPresetItMeets)
 {
-    const auto cannotWrite = [] (const juce::File& file) {
-        return "The preset was not saved: the file\n" + file.getFullPathName() + "\ncould not be written.";
-    };
-    const auto inUser = userPresetFile ("Taken");
-    ASSERT_TRUE (inUser.createDirectory());
-    auto& dialog = openSaveDialog();
-    dialog.getTextEditor ("name")->setText ("Taken");
-    pressKey (dialog, juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (ui_test::waitUntil ([this] { return ! dialogs.questions.empty(); }));
-    dialogs.answerQuestion (true);
+    const auto pack = scratch.getChildFile ("Pack");
+    const RawNamesFolder cleanUp (pack);
+    setParam ("filter_cutoff", 500.0f);
+    writePreset (userPresetFile ("Alpha"), "Alpha");
+    setParam ("filter_cutoff", 3000.0f);
+    writePreset (pack.getChildFile ("Alpha.rqpreset"), "Alpha");
+    writePreset (pack.getChildFile ("Beta.rqpreset"), "Beta");
+    for (int i = 0; i < 4; ++i)
+        pack.getChildFile ("Damaged_" + juce::String (i) + ".rqpreset").replaceWithText ("<Parameters");
+    PipeFile pipe (pack.getChildFile ("Pipe.rqpreset"));
+    ASSERT_TRUE (pipe.isReady());
+    for (const auto* odd : { "\xc0\x80", "\xed\xa0\x80", "\xff", "\xe2\x28\xa1" })
+        ASSERT_TRUE (writeRawFile (cleanUp.path / (std::string ("Odd") + odd + ".rqpreset"),
+                                   "<Parameters _name=\"Odd\"/>"));
+    ASSERT_EQ (std::distance (std::filesystem::directory_iterator (cleanUp.path), {}), 11);
+
+    EXPECT_FALSE (pipe.blocksReader ([&] { import ({ pack }); }));
     ASSERT_EQ (dialogs.messages.size(), 1u);
-    EXPECT_EQ (dialogs.messages[0], std::make_pair (juce::String ("Preset Not Saved"), cannotWrite (inUser)));
-    EXPECT_TRUE (inUser.isDirectory());
+    EXPECT_EQ (dialogs.messages[0], std::make_pair (juce::String ("Import complete"),
+                                                    juce::String ("2 presets loaded from 1 folder(s).\n9 could not be read.\n"
+                                                                  "1 from folder(s) kept under new names, as theirs were "
+                                                                  "taken.")));
+    EXPECT_EQ (allFileNames (userCategoryFolder()), juce::StringArray ({ "Alpha.rqpreset", "Alpha_2.rqpreset", "Beta.rqpreset" }));
+
+    // Again with the real message box: the copies are found, so the counts are the same, under the information icon.
+    EditorDialogs::messageHook = nullptr;
+    EXPECT_FALSE (pipe.blocksReader ([&] { import ({ pack }); }));
+    ASSERT_TRUE (ui_test::waitUntil ([] { return openDialog() != nullptr; }));
+    auto* shown = openDialog();
+    EXPECT_EQ (shown->getAlertType(), juce::MessageBoxIconType::InfoIcon);
+    ui_test::writePng (ui_test::snapshot (*shown), "import-folder-with-every-count.png");
+    juce::Component::SafePointer<juce::Component> closing (shown);
+    shown->exitModalState (0);
+    ASSERT_TRUE (ui_test::waitUntil ([&] { return closing == nullptr; }));
+    EXPECT_EQ (allFileNames (userCategoryFolder()).size(), 3);
+}
+
+// Names beginning with "~" are plain names: each lands in its own folder, never in a home folder or the working one.
+TEST_F (PresetDialogTests, NamesBeginningWithATildeStayInTheirFolder)
+{
+    const auto single = UserFile::childOf (scratch, "~Tilde Lead.rqpreset");
+    writePreset (single, "~Tilde Lead");
+    const auto pack = scratch.getChildFile ("Pack");
+    setParam ("filter_cutoff", 700.0f);
+    ASSERT_TRUE (pack.createDirectory());
+    writePreset (UserFile::childOf (pack, "~Packed.rqpreset"), "~Packed");
+    import ({ single, pack });
+    EXPECT_EQ (dialogs.messages.back().second, "2 presets loaded from 2 folder(s).");
+
+    auto& dialog = openSaveDialog();
+    dialog.getTextEditor ("name")->setText ("~Mine");
+    pressKey (dialog, juce::KeyPress (juce::KeyPress::returnKey));
+    settle();
+    EXPECT_EQ (dialogs.messages.size(), 1u) << "saved without a message";
+    EXPECT_EQ (stripText(), "USER  /  ~Mine");
+    EXPECT_EQ (allFileNames (userCategoryFolder()), juce::StringArray ({ "~Mine.rqpreset", "~Packed.rqpreset", "~Tilde Lead.rqpreset" }));
+
+    const auto backup = scratch.getChildFile ("backup");
+    ASSERT_TRUE (backup.createDirectory());
+    openBrowser();
+    showOnDesktop().click (button ("Export User Presets"));
+    dialogs.answer ({ backup });
+    EXPECT_EQ (dialogs.messages.back().second, "Exported 3 user presets.");
+    EXPECT_EQ (allFileNames (backup), allFileNames (userCategoryFolder()));
+    for (const auto& name : allFileNames (backup))
+        EXPECT_FALSE (UserFile::childOf (juce::File::getCurrentWorkingDirectory(), name).exists()) << name;
+}
+
+// A folder where the preset file goes (empty, full, or a link to one) is named as a folder, and stays: a save to USER
+// and "+ New Preset" ask nothing first, as nothing can overwrite it; a save to disk says so; an export asks only
+// about the files that differ and counts the folder apart.
+TEST_F (PresetDialogTests, AFolderWhereThePresetFileGoesIsNamedAsAFolderAndStays)
+{
+    const auto isAFolder = [] (const juce::File& file) {
+        return std::make_pair (juce::String ("Preset Not Saved"),
+                               "The preset was not saved: the path\n" + file.getFullPathName() + "\nis a folder.");
+    };
+    const auto elsewhere = scratch.getChildFile ("Elsewhere");
+    const auto inUser = userPresetFile ("Taken");
+    const struct
+    {
+        const char* what;
+        std::function<void()> make;
+        juce::File kept; // a file inside that must stay
+    } cases[] = {
+        { "empty", [&] { inUser.createDirectory(); }, {} },
+        { "full", [&] { inUser.createDirectory(); inUser.getChildFile ("inside").replaceWithText ("kept"); },
+          inUser.getChildFile ("inside") },
+        { "a link to one", [&] {
+              elsewhere.getChildFile ("inside").create();
+              inUser.getParentDirectory().createDirectory();
+              elsewhere.createSymbolicLink (inUser, true);
+          }, elsewhere.getChildFile ("inside") },
+    };
+    for (const auto& c : cases)
+    {
+        c.make();
+        ASSERT_TRUE (inUser.isDirectory()) << c.what;
+        dialogs.messages.clear();
+        auto& dialog = openSaveDialog();
+        dialog.getTextEditor ("name")->setText ("Taken");
+        pressKey (dialog, juce::KeyPress (juce::KeyPress::returnKey));
+        settle();
+        EXPECT_TRUE (dialogs.questions.empty()) << c.what << ": no overwrite is offered";
+        EXPECT_EQ (dialogs.messages, decltype (dialogs.messages) (1, isAFolder (inUser))) << c.what;
+        EXPECT_TRUE (inUser.isDirectory()) << c.what;
+        EXPECT_TRUE (c.kept == juce::File() || c.kept.existsAsFile()) << c.what;
+        ASSERT_TRUE (inUser.isSymbolicLink() ? inUser.deleteFile() : inUser.deleteRecursively());
+    }
+
+    const auto init = userPresetFile ("Init");
+    ASSERT_TRUE (init.getChildFile ("inside").createDirectory());
+    openBrowser();
+    showOnDesktop().click (button ("+ New Preset"));
+    EXPECT_TRUE (dialogs.questions.empty());
+    EXPECT_EQ (dialogs.messages.back(), isAFolder (init));
+    EXPECT_TRUE (init.getChildFile ("inside").isDirectory());
 
     const auto onDisk = scratch.getChildFile ("Empty.rqpreset");
     ASSERT_TRUE (onDisk.createDirectory());
     saveToDisk ("My Lead");
     dialogs.answer ({ onDisk });
-    EXPECT_EQ (dialogs.messages.back(), std::make_pair (juce::String ("Preset Not Saved"), cannotWrite (onDisk)));
+    EXPECT_EQ (dialogs.messages.back(), isAFolder (onDisk));
     EXPECT_TRUE (onDisk.isDirectory());
 
     ASSERT_TRUE (writePreset (userPresetFile ("Lead"), "Lead"));
+    ASSERT_TRUE (writePreset (userPresetFile ("Pad"), "Pad"));
     browser().refresh();
     const auto stick = scratch.getChildFile ("stick");
     ASSERT_TRUE (stick.getChildFile ("Lead.rqpreset").createDirectory());
+    const auto olderPad = stick.getChildFile ("Pad.rqpreset");
+    olderPad.replaceWithText ("older");
     openBrowser();
     showOnDesktop().click (button ("Export User Presets"));
     dialogs.answer ({ stick });
-    ASSERT_FALSE (dialogs.questions.empty());
-    EXPECT_EQ (dialogs.questions.back().question.title, "Replace Exported Presets?");
+    ASSERT_EQ (dialogs.questions.size(), 1u);
+    EXPECT_TRUE (dialogs.questions.back().question.text.startsWith ("1 of the user presets already have a file"))
+        << "the folder is not offered for replacing";
     dialogs.answerQuestion (true);
     EXPECT_EQ (dialogs.messages.back(), std::make_pair (juce::String ("Export Complete"),
-                                                        juce::String ("Exported 0 user presets.\n1 could not be written.")));
+                                                        juce::String ("Exported 1 user presets.\n1 replaced, 1 not copied "
+                                                                      "(that name is a folder there).")));
     EXPECT_TRUE (stick.getChildFile ("Lead.rqpreset").isDirectory());
+    EXPECT_TRUE (olderPad.hasIdenticalContentTo (userPresetFile ("Pad")));
 }
 
 // Every save that leaves no preset file says why, and leaves the disk as it was; a good name still saves after.
@@ -521,7 +640,7 @@ TEST_F (PresetDialogTests, SaveToDiskStartsInAFolderThatExistsAndAFailedWriteSay
     saveToDisk ("My Lead");
     dialogs.answer ({ taken });
     EXPECT_EQ (dialogs.messages.back().second,
-               "The preset was not saved: the file\n" + taken.getFullPathName() + "\ncould not be written.");
+               "The preset was not saved: the path\n" + taken.getFullPathName() + "\nis a folder.");
     EXPECT_TRUE (taken.isDirectory());
 
     saveToDisk ("My Lead");

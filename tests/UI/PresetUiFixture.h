@@ -5,6 +5,7 @@
 #include "UI/EditorFixture.h"
 
 #include "Presets/PresetFile.h"
+#include "Processor/UserFile.h"
 #include "UI/EditorLayout.h"
 #include "UI/PresetBrowser.h"
 
@@ -40,7 +41,7 @@ protected:
 
     static juce::File userPresetFile (const juce::String& name, const juce::String& category = "USER")
     {
-        return userFolder().getChildFile (category).getChildFile (PresetFile::fileNameFor (name));
+        return UserFile::childOf (UserFile::childOf (userFolder(), category), PresetFile::fileNameFor (name));
     }
 
     // A preset file of the processor's current sound.
