@@ -1,5 +1,8 @@
-// The plug-in state as a host stores it: learned mappings and every parameter value survive a round trip.
+// The plug-in state as a host stores it: learned mappings and every parameter value survive a round trip, and
+// the wrapper's tail behind the state is taken only when it fits.
 #include "HostChecks.h"
+
+#include "common/StateTails.h"
 
 namespace
 {
@@ -109,5 +112,47 @@ juce::String HostChecks::checkStateRoundTrip()
 
     if (problems.size() > 6)
         problems.removeRange (6, problems.size());
+    return problems.joinIntoString ("; ");
+}
+
+// Each block goes to a fresh instance's component byte for byte, as a host opening a project hands it over. The
+// instance must then save the state before the tail and the bypass the tail set (a damaged one sets none).
+juce::String HostChecks::checkStateTails()
+{
+    juce::String error;
+    auto source = createDriver (rate, block, error);
+    if (source == nullptr)
+        return "could not instantiate: " + error;
+    const auto fresh = source->getProcessorState();
+    const auto state = state_tails::withChangedValues (fresh);
+    if (state.isEmpty() || state == fresh)
+        return "no state differing from a fresh instance's could be made";
+
+    juce::StringArray problems;
+    auto* sourceBypass = source->getInstance().getBypassParameter();
+    if (sourceBypass == nullptr)
+        return "the host sees no bypass parameter";
+    source->setProcessorState (state);
+    sourceBypass->setValueNotifyingHost (1.0f);
+    source->render (block); // the bypass reaches the plug-in with this block
+    if (const auto problem = state_tails::describeDifference (source->getComponentState(), state_tails::withWrapperTail (state, true));
+        problem.isNotEmpty())
+        problems.add ("a bypassed instance saves a tail other than the table's: " + problem);
+
+    for (const auto& tail : state_tails::cases (state))
+    {
+        auto restored = createDriver (rate, block, error);
+        if (restored == nullptr)
+            return "could not instantiate: " + error;
+        restored->setProcessorState (tail.block);
+
+        const bool bypassed = tail.bypassSet.value_or (false);
+        auto problem = state_tails::describeDifference (restored->getComponentState(), state_tails::withWrapperTail (state, bypassed));
+        const auto* bypass = restored->getInstance().getBypassParameter();
+        if (problem.isEmpty() && (bypass == nullptr || (bypass->getValue() >= 0.5f) != bypassed))
+            problem = "the host's Bypass parameter does not follow the wrapper's";
+        if (problem.isNotEmpty())
+            problems.add (juce::String (tail.what) + ": " + problem);
+    }
     return problems.joinIntoString ("; ");
 }

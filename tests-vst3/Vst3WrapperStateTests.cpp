@@ -1,0 +1,35 @@
+// The VST3 wrapper's own code in process: state blocks reach the plug-in through IComponent::setState as a host
+// opening a project hands them over, damaged tails included, and the component saves what it then holds.
+#include "WrappedComponent.h"
+#include "common/StateTails.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// Each block goes to an instance holding a fresh state, with the bypass off and then on. Afterwards it must hold
+// the state before the tail and the bypass the tail set, or the one it had when the tail sets none.
+TEST (Vst3WrapperStateTails, EachTailGivesTheStateBeforeItAndOnlyAGoodOneSetsTheBypass)
+{
+    juce::MemoryBlock fresh;
+    {
+        WrappedComponent component;
+        ASSERT_TRUE (component.isValid());
+        fresh = state_tails::processorStateIn (component.getState());
+    }
+    const auto state = state_tails::withChangedValues (fresh);
+    ASSERT_FALSE (state.isEmpty());
+    ASSERT_TRUE (state != fresh);
+
+    for (const bool bypassedBefore : { false, true })
+        for (const auto& tail : state_tails::cases (state))
+        {
+            WrappedComponent component;
+            ASSERT_TRUE (component.setState (state_tails::withWrapperTail (fresh, bypassedBefore)));
+            EXPECT_TRUE (component.setState (tail.block)) << tail.what;
+            const auto expected = state_tails::withWrapperTail (state, tail.bypassSet.value_or (bypassedBefore));
+            EXPECT_EQ (state_tails::describeDifference (component.getState(), expected), juce::String())
+                << tail.what << ", bypass " << (bypassedBefore ? "on" : "off") << " before";
+        }
+}
+} // namespace

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace Steinberg
+{
+class IPluginFactory;
+namespace Vst
+{
+class IComponent;
+}
+} // namespace Steinberg
+
+// The plug-in's VST3 component, made in this process by the wrapper's own factory as a host makes it from the
+// bundle. Its state goes in and out through IComponent::setState and getState on memory streams.
+class WrappedComponent
+{
+public:
+    WrappedComponent();
+    ~WrappedComponent();
+
+    bool isValid() const noexcept { return component != nullptr; }
+    // False when the component refuses the stream (it takes any block that is not empty).
+    bool setState (const void* data, size_t size);
+    bool setState (const juce::MemoryBlock& block) { return setState (block.getData(), block.getSize()); }
+    juce::MemoryBlock getState();
+
+private:
+    Steinberg::IPluginFactory* factory = nullptr;
+    Steinberg::Vst::IComponent* component = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (WrappedComponent)
+};
