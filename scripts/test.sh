@@ -18,5 +18,5 @@ cmake --build build-san --parallel "$(nproc)"
 sanitized='^(Preset[A-Za-z]*Tests?|FactoryBankTest|SafeXmlReader|PluginState|UserFileTest|MidiLearnTests|MidiMappingTableRace'
 sanitized+='|WavetableBankImport|Editor(Lifetime|Robustness)Tests|DialogFocusTests|(EveryPanel/)?KeyboardFocus[A-Za-z]*'
 sanitized+='|FullVolumeTests|PipeFileTests|StrictUtf8|SafeFolderListingTest|CurrentPresetTests|TwoEditorsTests'
-sanitized+='|(EveryPlace/)?EditorTeardownTable|(BothWays/)?BrowserKeysTable)\.|Fuzzer$'
+sanitized+='|(EveryPlace/)?EditorTeardownTable|(BothWays/)?BrowserKeysTable|Vst3WrapperStateTails)\.|Fuzzer$'
 ctest --test-dir build-san --output-on-failure --parallel "$(nproc)" --timeout 1800 -R "$sanitized"

@@ -7,16 +7,13 @@
 
 namespace
 {
-// Each block goes to an instance holding a fresh state, with the bypass off and then on. Afterwards it must hold
-// the state before the tail and the bypass the tail set, or the one it had when the tail sets none.
+// Before each block the component is given a fresh instance's state with the bypass off, then on. Afterwards it
+// must hold the state before the block's tail and the bypass the tail set, or the one it had when it sets none.
 TEST (Vst3WrapperStateTails, EachTailGivesTheStateBeforeItAndOnlyAGoodOneSetsTheBypass)
 {
-    juce::MemoryBlock fresh;
-    {
-        WrappedComponent component;
-        ASSERT_TRUE (component.isValid());
-        fresh = state_tails::processorStateIn (component.getState());
-    }
+    WrappedComponent component;
+    ASSERT_TRUE (component.isValid());
+    const auto fresh = state_tails::processorStateIn (component.getState());
     const auto state = state_tails::withChangedValues (fresh);
     ASSERT_FALSE (state.isEmpty());
     ASSERT_TRUE (state != fresh);
@@ -24,7 +21,6 @@ TEST (Vst3WrapperStateTails, EachTailGivesTheStateBeforeItAndOnlyAGoodOneSetsThe
     for (const bool bypassedBefore : { false, true })
         for (const auto& tail : state_tails::cases (state))
         {
-            WrappedComponent component;
             ASSERT_TRUE (component.setState (state_tails::withWrapperTail (fresh, bypassedBefore)));
             EXPECT_TRUE (component.setState (tail.block)) << tail.what;
             const auto expected = state_tails::withWrapperTail (state, tail.bypassSet.value_or (bypassedBefore));
