@@ -1,9 +1,10 @@
 #include "WrappedComponent.h"
 
+#include "BlockStream.h"
+
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
-#include <public.sdk/source/common/memorystream.h>
 
 #include <cstring>
 
@@ -37,17 +38,16 @@ WrappedComponent::~WrappedComponent()
         factory->release();
 }
 
-bool WrappedComponent::setState (const void* data, size_t size)
+bool WrappedComponent::setState (const void* data, size_t size, bool sizeableStream)
 {
-    // The stream only reads the bytes it is given; it wants them writable all the same.
-    Steinberg::MemoryStream stream (const_cast<void*> (data), static_cast<Steinberg::TSize> (size));
+    BlockStream stream (data, size, sizeableStream);
     return component->setState (&stream) == Steinberg::kResultTrue;
 }
 
 juce::MemoryBlock WrappedComponent::getState()
 {
-    Steinberg::MemoryStream stream;
+    BlockStream stream;
     if (component->getState (&stream) != Steinberg::kResultOk)
         return {};
-    return { stream.getData(), static_cast<size_t> (stream.getSize()) };
+    return stream.getBlock();
 }

@@ -12,7 +12,7 @@ class IComponent;
 } // namespace Steinberg
 
 // The plug-in's VST3 component, made in this process by the wrapper's own factory as a host makes it from the
-// bundle. Its state goes in and out through IComponent::setState and getState on memory streams.
+// bundle. Its state goes in and out through IComponent::setState and getState on streams over memory.
 class WrappedComponent
 {
 public:
@@ -20,9 +20,13 @@ public:
     ~WrappedComponent();
 
     bool isValid() const noexcept { return component != nullptr; }
-    // False when the component refuses the stream (it takes any block that is not empty).
-    bool setState (const void* data, size_t size);
-    bool setState (const juce::MemoryBlock& block) { return setState (block.getData(), block.getSize()); }
+    // Through a stream that tells its size, or one that does not (see BlockStream). False when the component refuses
+    // the stream (it takes any block that is not empty).
+    bool setState (const void* data, size_t size, bool sizeableStream = true);
+    bool setState (const juce::MemoryBlock& block, bool sizeableStream = true)
+    {
+        return setState (block.getData(), block.getSize(), sizeableStream);
+    }
     juce::MemoryBlock getState();
 
 private:

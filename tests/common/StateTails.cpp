@@ -13,6 +13,10 @@ const juce::Identifier bypassProperty { "Bypass" };
 
 struct Tail
 {
+    Tail() = default;
+    explicit Tail (juce::MemoryBlock data, std::optional<juce::uint64> claimed = {})
+        : privateData (std::move (data)), claimedSize (claimed) {}
+
     juce::MemoryBlock privateData;
     std::optional<juce::uint64> claimedSize; // nothing: the private data's own size
     juce::MemoryBlock marker { fieldSize, true };
@@ -72,9 +76,7 @@ juce::MemoryBlock bypassTree (bool bypassed)
 
 juce::MemoryBlock withWrapperTail (const juce::MemoryBlock& processorState, bool bypassed)
 {
-    Tail tail;
-    tail.privateData = bypassTree (bypassed);
-    return join (processorState, tail);
+    return join (processorState, Tail (bypassTree (bypassed)));
 }
 
 std::vector<Case> cases (const juce::MemoryBlock& processorState, int deepNesting)
@@ -83,7 +85,7 @@ std::vector<Case> cases (const juce::MemoryBlock& processorState, int deepNestin
     const auto bypassOn = bypassTree (true);
     const auto stateAndTree = state.getSize() + fieldSize + bypassOn.getSize();
 
-    Tail nonZeroMarker { bypassOn };
+    Tail nonZeroMarker (bypassOn);
     nonZeroMarker.marker[3] = 1;
     juce::MemoryBlock treeAndMore = bypassOn;
     treeAndMore.append ("\x01\x02", 2);
@@ -92,19 +94,19 @@ std::vector<Case> cases (const juce::MemoryBlock& processorState, int deepNestin
     table.push_back ({ "no tail", state, {} });
     table.push_back ({ "the wrapper's tail, bypass on", withWrapperTail (state, true), true });
     table.push_back ({ "the wrapper's tail, bypass off", withWrapperTail (state, false), false });
-    table.push_back ({ "an empty private data", join (state, {}), {} });
-    table.push_back ({ "size one more than the bytes before it", join (state, { bypassOn, stateAndTree + 1 }), {} });
-    table.push_back ({ "size 2^64 - 8", join (state, { bypassOn, ~juce::uint64 (0) - 7 }), {} });
-    table.push_back ({ "size 2^63", join (state, { bypassOn, juce::uint64 (1) << 63 }), {} });
-    table.push_back ({ "a private tree nested past any state", join (state, { nestedTree (deepNesting) }), {} });
+    table.push_back ({ "an empty private data", join (state, Tail()), {} });
+    table.push_back ({ "size one more than the bytes before it", join (state, Tail (bypassOn, stateAndTree + 1)), {} });
+    table.push_back ({ "size 2^64 - 8", join (state, Tail (bypassOn, ~juce::uint64 (0) - 7)), {} });
+    table.push_back ({ "size 2^63", join (state, Tail (bypassOn, juce::uint64 (1) << 63)), {} });
+    table.push_back ({ "a private tree nested past any state", join (state, Tail (nestedTree (deepNesting))), {} });
     table.push_back ({ "a private tree claiming 2^31-1 children",
-                       join (state, { privateTree (1, [] (juce::OutputStream& out) { out.writeCompressedInt (0x7fffffff); }) }),
+                       join (state, Tail (privateTree (1, [] (juce::OutputStream& out) { out.writeCompressedInt (0x7fffffff); }))),
                        {} });
     table.push_back ({ "a property count past the bytes",
-                       join (state, { privateTree (1000, [] (juce::OutputStream& out) { out.writeCompressedInt (0); }) }),
+                       join (state, Tail (privateTree (1000, [] (juce::OutputStream& out) { out.writeCompressedInt (0); }))),
                        {} });
     table.push_back ({ "a marker that is not zero", join (state, nonZeroMarker), {} });
-    table.push_back ({ "bytes after the private tree", join (state, { treeAndMore }), {} });
+    table.push_back ({ "bytes after the private tree", join (state, Tail (treeAndMore)), {} });
     return table;
 }
 

@@ -15,6 +15,20 @@ juce::String describeValue (const juce::StringPairArray& values, const juce::Str
 }
 
 bool nearlyEqual (double a, double b) { return std::abs (a - b) <= 1.0e-6 * std::max (1.0, std::abs (a)); }
+
+// What an instance holding this state saves once the host bypasses it must be the table's own tail, or the table
+// does not say what the wrapper writes.
+juce::String bypassedSaveProblem (PluginDriver& driver, const juce::MemoryBlock& state)
+{
+    auto* bypass = driver.getInstance().getBypassParameter();
+    if (bypass == nullptr)
+        return "the host sees no bypass parameter";
+    driver.setProcessorState (state);
+    bypass->setValueNotifyingHost (1.0f);
+    driver.render (block); // the bypass reaches the plug-in with this block
+    const auto problem = state_tails::describeDifference (driver.getComponentState(), state_tails::withWrapperTail (state, true));
+    return problem.isEmpty() ? problem : "a bypassed instance saves a tail other than the table's: " + problem;
+}
 } // namespace
 
 juce::String HostChecks::checkLearnedMappingFromState()
@@ -129,15 +143,8 @@ juce::String HostChecks::checkStateTails()
         return "no state differing from a fresh instance's could be made";
 
     juce::StringArray problems;
-    auto* sourceBypass = source->getInstance().getBypassParameter();
-    if (sourceBypass == nullptr)
-        return "the host sees no bypass parameter";
-    source->setProcessorState (state);
-    sourceBypass->setValueNotifyingHost (1.0f);
-    source->render (block); // the bypass reaches the plug-in with this block
-    if (const auto problem = state_tails::describeDifference (source->getComponentState(), state_tails::withWrapperTail (state, true));
-        problem.isNotEmpty())
-        problems.add ("a bypassed instance saves a tail other than the table's: " + problem);
+    problems.add (bypassedSaveProblem (*source, state));
+    problems.removeEmptyStrings();
 
     for (const auto& tail : state_tails::cases (state))
     {
