@@ -46,6 +46,7 @@ private:
     // State through the host (HostStateChecks.cpp).
     juce::String checkLearnedMappingFromState();
     juce::String checkStateRoundTrip();
+    juce::String checkStateTails();
 
     // Robustness (HostStressChecks.cpp).
     juce::String checkRatesAndBlockSizes();

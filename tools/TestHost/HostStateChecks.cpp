@@ -1,5 +1,8 @@
-// The plug-in state as a host stores it: learned mappings and every parameter value survive a round trip.
+// The plug-in state as a host stores it: learned mappings and every parameter value survive a round trip, and
+// the wrapper's tail behind the state is taken only when it fits.
 #include "HostChecks.h"
+
+#include "common/StateTails.h"
 
 namespace
 {
@@ -12,6 +15,20 @@ juce::String describeValue (const juce::StringPairArray& values, const juce::Str
 }
 
 bool nearlyEqual (double a, double b) { return std::abs (a - b) <= 1.0e-6 * std::max (1.0, std::abs (a)); }
+
+// What an instance holding this state saves once the host bypasses it must be the table's own tail, or the table
+// does not say what the wrapper writes.
+juce::String bypassedSaveProblem (PluginDriver& driver, const juce::MemoryBlock& state)
+{
+    auto* bypass = driver.getInstance().getBypassParameter();
+    if (bypass == nullptr)
+        return "the host sees no bypass parameter";
+    driver.setProcessorState (state);
+    bypass->setValueNotifyingHost (1.0f);
+    driver.render (block); // the bypass reaches the plug-in with this block
+    const auto problem = state_tails::describeDifference (driver.getComponentState(), state_tails::withWrapperTail (state, true));
+    return problem.isEmpty() ? problem : "a bypassed instance saves a tail other than the table's: " + problem;
+}
 } // namespace
 
 juce::String HostChecks::checkLearnedMappingFromState()
@@ -109,5 +126,40 @@ juce::String HostChecks::checkStateRoundTrip()
 
     if (problems.size() > 6)
         problems.removeRange (6, problems.size());
+    return problems.joinIntoString ("; ");
+}
+
+// Each block goes to a fresh instance's component byte for byte, as a host opening a project hands it over. The
+// instance must then save the state before the tail and the bypass the tail set (a damaged one sets none).
+juce::String HostChecks::checkStateTails()
+{
+    juce::String error;
+    auto source = createDriver (rate, block, error);
+    if (source == nullptr)
+        return "could not instantiate: " + error;
+    const auto fresh = source->getProcessorState();
+    const auto state = state_tails::withChangedValues (fresh);
+    if (state.isEmpty() || state == fresh)
+        return "no state differing from a fresh instance's could be made";
+
+    juce::StringArray problems;
+    problems.add (bypassedSaveProblem (*source, state));
+    problems.removeEmptyStrings();
+
+    for (const auto& tail : state_tails::cases (state))
+    {
+        auto restored = createDriver (rate, block, error);
+        if (restored == nullptr)
+            return "could not instantiate: " + error;
+        restored->setProcessorState (tail.block);
+
+        const bool bypassed = tail.bypassSet.value_or (false);
+        auto problem = state_tails::describeDifference (restored->getComponentState(), state_tails::withWrapperTail (state, bypassed));
+        const auto* bypass = restored->getInstance().getBypassParameter();
+        if (problem.isEmpty() && (bypass == nullptr || (bypass->getValue() >= 0.5f) != bypassed))
+            problem = "the host's Bypass parameter does not follow the wrapper's";
+        if (problem.isNotEmpty())
+            problems.add (juce::String (tail.what) + ": " + problem);
+    }
     return problems.joinIntoString ("; ");
 }

@@ -1,5 +1,7 @@
 #include "PluginDriver.h"
 
+#include "common/StateTails.h"
+
 namespace
 {
 // The wrapper names each parameter by the 31-bit hash of its string ID.
@@ -12,15 +14,6 @@ juce::String hostIdOf (const juce::AudioProcessorParameter& parameter)
 }
 
 const char* const componentStateTag = "IComponent";
-
-// The framework's binary XML: magic, text length, text, a zero byte.
-size_t binaryXmlSize (const juce::MemoryBlock& block)
-{
-    if (block.getSize() < 8)
-        return 0;
-    const auto textLength = juce::ByteOrder::littleEndianInt (static_cast<const char*> (block.getData()) + 4);
-    return juce::jmin (block.getSize(), static_cast<size_t> (textLength) + 9);
-}
 } // namespace
 
 PluginDriver::PluginDriver (std::unique_ptr<juce::AudioPluginInstance> instance, double rate, int size)
@@ -103,7 +96,7 @@ PluginDriver::Audio PluginDriver::renderSeconds (double seconds, const juce::Mid
     return render (static_cast<int> (seconds * sampleRate), midi);
 }
 
-juce::MemoryBlock PluginDriver::getProcessorState()
+juce::MemoryBlock PluginDriver::getComponentState()
 {
     juce::MemoryBlock hostState;
     plugin->getStateInformation (hostState);
@@ -115,8 +108,12 @@ juce::MemoryBlock PluginDriver::getProcessorState()
 
     juce::MemoryBlock state;
     state.fromBase64Encoding (component->getAllSubText());
-    state.setSize (binaryXmlSize (state)); // drops the wrapper's private trailer
     return state;
+}
+
+juce::MemoryBlock PluginDriver::getProcessorState()
+{
+    return state_tails::processorStateIn (getComponentState());
 }
 
 std::unique_ptr<juce::XmlElement> PluginDriver::getProcessorStateXml()

@@ -35,10 +35,12 @@ public:
     // One block of exactly this many samples, into a buffer the caller owns.
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
+    // The component's state block as the host keeps it: the plug-in's own state and the wrapper's trailer.
+    juce::MemoryBlock getComponentState();
     // The plug-in's own state block (the host's wrapping and the wrapper's trailer removed), and its XML.
     juce::MemoryBlock getProcessorState();
     std::unique_ptr<juce::XmlElement> getProcessorStateXml();
-    // Hands a processor state block to the plug-in through the host's VST3 state.
+    // Hands a block to the plug-in's component through the host's VST3 state, byte for byte as it is given.
     void setProcessorState (const juce::MemoryBlock& state);
     void setProcessorStateXml (const juce::XmlElement& xml);
 
