@@ -254,8 +254,11 @@ TEST_P (RawNameChooserTable, ListsTheNamesAndAPickLosesNothing)
             clickRow (picked);
             EXPECT_EQ (chooserBrowser->getSelectedFile (0), folder);
             clickIn (*dialog, "Open");
-            EXPECT_EQ (waitForMessage(), std::make_pair (juce::String ("Import complete"),
-                                                         juce::String ("1 presets loaded from 1 folder(s).")));
+            // Every preset under a name that is not UTF-8 is counted among those that could not be read.
+            EXPECT_EQ (waitForMessage(),
+                       std::make_pair (juce::String ("Import complete"),
+                                       "1 presets loaded from 1 folder(s).\n"
+                                           + juce::String ((int) raw_names::everyBadStem().size()) + " could not be read."));
             EXPECT_EQ (userPresetFiles(), std::vector<std::string> { "Good.rqpreset" }) << "only the good one is copied";
             break;
         case Chooser::loadWav:

@@ -3,6 +3,7 @@
 // Files whose names are raw bytes, not strict UTF-8, as old archives and other systems leave them. They are made
 // and removed through the standard library alone: a juce::File cannot spell such a name.
 #include "common/BadUtf8.h"
+#include "common/RawNames.h"
 
 #include <juce_core/juce_core.h>
 
@@ -14,17 +15,9 @@
 
 namespace raw_names
 {
-inline std::filesystem::path pathOf (const juce::File& file)
-{
-    return std::filesystem::u8path (file.getFullPathName().toStdString());
-}
+using ::pathOf;
 
-inline bool writeFile (const std::filesystem::path& file, const std::string& bytes)
-{
-    std::filesystem::create_directories (file.parent_path());
-    std::ofstream (file, std::ios::binary).write (bytes.data(), (std::streamsize) bytes.size());
-    return std::filesystem::is_regular_file (file);
-}
+inline bool writeFile (const std::filesystem::path& file, const std::string& bytes) { return writeRawFile (file, bytes); }
 
 inline std::string readFile (const std::filesystem::path& file)
 {
