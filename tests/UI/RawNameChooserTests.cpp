@@ -184,11 +184,13 @@ protected:
             ++row;
         ASSERT_LT (row, contents.getNumFiles()) << name << " is not listed";
         fileList->scrollToEnsureRowIsOnscreen (row);
+        // The list lays its rows out and hears from its folder thread through posted messages: let them land first.
+        ASSERT_TRUE (ui_test::deliverPostedMessages());
         auto* rowComponent = fileList->getComponentForRowNumber (row);
         ASSERT_NE (rowComponent, nullptr) << name << " has no row on the screen";
         ui_test::clickInWindow (*dialog, *rowComponent);
-        ui_test::deliverPostedMessages();
-        EXPECT_EQ (fileList->getSelectedFile (0).getFileName(), name) << "the row was not selected";
+        EXPECT_TRUE (ui_test::waitUntil ([this, &name] { return fileList->getSelectedFile (0).getFileName() == name; }))
+            << "the row was not selected";
     }
 
     // Typed into the chooser's file name box, key by key, then Return.
