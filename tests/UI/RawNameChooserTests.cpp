@@ -156,12 +156,15 @@ protected:
         EXPECT_EQ (chooserBrowser->getRoot(), folder);
     }
 
-    // The names in the chooser's list once its thread has read the whole folder and the list has heard of it.
+    // The names in the chooser's list once its thread has read the whole folder and the list has laid out a row
+    // for each. The thread says it is done before it posts its last change, so the rows are what is waited for.
     std::vector<std::string> listing()
     {
         auto& contents = fileList->directoryContentsList;
-        EXPECT_TRUE (ui_test::waitUntil ([&contents] { return ! contents.isStillLoading(); })) << "never loaded";
-        EXPECT_TRUE (ui_test::deliverPostedMessages());
+        EXPECT_TRUE (ui_test::waitUntil ([this, &contents] {
+            const auto* rows = fileList->getViewport()->getViewedComponent();
+            return ! contents.isStillLoading() && rows->getHeight() == contents.getNumFiles() * fileList->getRowHeight();
+        })) << "never loaded";
         std::vector<std::string> names;
         for (int i = 0; i < contents.getNumFiles(); ++i)
             names.push_back (contents.getFile (i).getFileName().toStdString());
@@ -184,10 +187,17 @@ protected:
             ++row;
         ASSERT_LT (row, contents.getNumFiles()) << name << " is not listed";
         fileList->scrollToEnsureRowIsOnscreen (row);
-        // The list lays its rows out and hears from its folder thread through posted messages: let them land first.
-        ASSERT_TRUE (ui_test::deliverPostedMessages());
-        auto* rowComponent = fileList->getComponentForRowNumber (row);
-        ASSERT_NE (rowComponent, nullptr) << name << " has no row on the screen";
+        // Clicked once the row is what a click on its middle meets, as the user sees it.
+        juce::Component* rowComponent = nullptr;
+        EXPECT_TRUE (ui_test::waitUntil ([this, row, &rowComponent] {
+            rowComponent = fileList->getComponentForRowNumber (row);
+            if (rowComponent == nullptr)
+                return false;
+            auto* hit = dialog->getComponentAt (ui_test::boundsIn (*dialog, *rowComponent).getCentre());
+            return hit != nullptr && (hit == rowComponent || rowComponent->isParentOf (hit));
+        })) << name << " has no row on the screen";
+        if (rowComponent == nullptr)
+            return;
         ui_test::clickInWindow (*dialog, *rowComponent);
         EXPECT_TRUE (ui_test::waitUntil ([this, &name] { return fileList->getSelectedFile (0).getFileName() == name; }))
             << "the row was not selected";
