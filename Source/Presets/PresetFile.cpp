@@ -216,6 +216,14 @@ juce::String PresetFile::fileNameFor (const juce::String& presetName)
     return presetName.replaceCharacter (' ', '_') + extension;
 }
 
+juce::File PresetFile::withExtension (const juce::File& chosen)
+{
+    if (chosen == juce::File() || chosen.getFileName().matchesWildcard (wildcard, true))
+        return chosen;
+
+    return UserFile::childOf (chosen.getParentDirectory(), chosen.getFileName() + extension);
+}
+
 juce::String PresetFile::displayNameFor (const juce::File& file)
 {
     return file.getFileNameWithoutExtension().replaceCharacter ('_', ' ');

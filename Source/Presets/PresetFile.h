@@ -69,6 +69,10 @@ public:
 
     static juce::String fileNameFor (const juce::String& presetName);
 
+    // The file a name picked in a chooser stands for: the name with the extension added unless it ends in it
+    // (letter case ignored, as the choosers' filter and the folder listings take it), so that IMPORT lists what a
+    // save to disk wrote. "My.Lead" gives "My.Lead.rqpreset".
+    static juce::File withExtension (const juce::File& chosen);
     static juce::String displayNameFor (const juce::File& file);
 
     // Why text cannot become a file or folder name: empty after trimming, "." or ".." after trimming, or holding
