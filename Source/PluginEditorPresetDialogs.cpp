@@ -152,7 +152,9 @@ void OstrelWaveAudioProcessorEditor::chooseDiskFile (const juce::String& name)
     EditorDialogs::launchChooser (fileChooser, request, [safeThis, name] (const juce::Array<juce::File>& chosen) {
         if (safeThis == nullptr || chosen.isEmpty() || chosen.getFirst() == juce::File())
             return;
-        const auto file = chosen.getFirst();
+        // IMPORT lists preset files only: a name typed without the extension gets it, and the question and the
+        // message are about the file written.
+        const auto file = PresetFile::withExtension (chosen.getFirst());
         if (! file.existsAsFile()) // a folder in its place is refused and named as a folder
         {
             saveToDiskFile (safeThis->processorRef.presetManager, name, file);

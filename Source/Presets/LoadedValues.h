@@ -6,10 +6,9 @@
 
 #include <vector>
 
-// The values the last preset was loaded with, as they were read. A parameter holds the value its normalised form
-// reaches, a float step or so away from the value read (or the end of its range for a value past it), so saving
-// what it holds would move the value on every load and save; a save writes the value read instead, for each
-// parameter that still holds what the load left it.
+// The values the last preset was loaded with, as they were read. A decimal parameter holds the value its
+// normalised form reaches, a float step or so away from the value read ("950" holds 949.99976), so a save writes
+// the value read instead, for each parameter that still holds what the load left it: the text a user wrote stays.
 class LoadedValues
 {
 public:

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -22,6 +23,50 @@ bool isWholeNumberParameter (const juce::RangedAudioParameter& parameter)
 float valueOnceSet (const juce::RangedAudioParameter& parameter, float real)
 {
     return parameter.convertFrom0to1 (parameter.convertTo0to1 (real));
+}
+
+bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }
+
+// A value with this many significant digits or fewer is one a person wrote (or a default): it keeps that text
+// even where the load reaches only the float beside it ("8000.0" loads as 8000.001).
+constexpr int maxRoundDigits = 6;
+// A host may leave a parameter on a value no load of its own digits leaves it on; a float this many steps away may
+// load to it.
+constexpr int maxNeighbourSteps = 16;
+
+// Text that, loaded again, leaves the parameter holding exactly `plays`: the value read (its shortest text) when it
+// does, else the fewest digits of `plays` that do, else (for a value that is not round) the text of a float beside
+// it that does. Failing that, the shortest text of `plays`, which loads to the nearest value a load reaches.
+juce::String decimalText (const juce::RangedAudioParameter& parameter, float plays, const float* read)
+{
+    const auto loadsAsPlays = [&parameter, plays] (const juce::String& text) {
+        return sameBits (valueOnceSet (parameter, (float) NumberText::read (text)), plays);
+    };
+
+    if (read != nullptr)
+        if (const auto text = NumberText::shortest (*read); loadsAsPlays (text))
+            return text;
+
+    for (int digits = 1; digits <= NumberText::maxSignificantDigits; ++digits)
+        if (const auto text = NumberText::withDigits (plays, digits); loadsAsPlays (text))
+            return text;
+
+    const auto own = NumberText::shortest (plays);
+    if (NumberText::fewestDigits (plays) <= maxRoundDigits)
+        return own;
+
+    auto above = plays;
+    auto below = plays;
+    for (int step = 0; step < maxNeighbourSteps; ++step)
+    {
+        above = std::nextafter (above, std::numeric_limits<float>::infinity());
+        below = std::nextafter (below, -std::numeric_limits<float>::infinity());
+        for (const auto nearby : { above, below })
+            if (const auto text = NumberText::shortest (nearby); loadsAsPlays (text))
+                return text;
+    }
+
+    return own;
 }
 
 const float* valueNamed (const PresetFile::Values& values, const juce::String& id)
@@ -138,22 +183,14 @@ std::unique_ptr<juce::XmlElement> PresetFile::create (const juce::AudioProcessor
             continue;
 
         const auto id = ranged->getParameterID();
-        const auto* read = valueNamed (asRead, id);
         const auto* given = valueNamed (realValues, id);
-        auto real = heldValue (*ranged);
+        const auto plays = given != nullptr ? valueOnceSet (*ranged, *given) : heldValue (*ranged);
 
-        if (read != nullptr)
-            real = *read;
-        else if (given != nullptr)
-            real = valueOnceSet (*ranged, *given);
-
-        // A value as read may lie far outside any range, and an int's.
+        // A whole number is written as the number the parameter snapped to, whatever was read.
         if (isWholeNumberParameter (*ranged))
-            root->setAttribute (id, (int) std::lround (juce::jlimit ((double) std::numeric_limits<int>::min(),
-                                                                     (double) std::numeric_limits<int>::max(),
-                                                                     (double) real)));
+            root->setAttribute (id, juce::roundToInt (plays));
         else
-            root->setAttribute (id, (double) real);
+            root->setAttribute (id, decimalText (*ranged, plays, valueNamed (asRead, id)));
     }
 
     return root;
@@ -177,6 +214,14 @@ bool PresetFile::write (const juce::XmlElement& document, const juce::File& file
 juce::String PresetFile::fileNameFor (const juce::String& presetName)
 {
     return presetName.replaceCharacter (' ', '_') + extension;
+}
+
+juce::File PresetFile::withExtension (const juce::File& chosen)
+{
+    if (chosen == juce::File() || chosen.getFileName().matchesWildcard (wildcard, true))
+        return chosen;
+
+    return UserFile::childOf (chosen.getParentDirectory(), chosen.getFileName() + extension);
 }
 
 juce::String PresetFile::displayNameFor (const juce::File& file)

@@ -47,8 +47,10 @@ public:
                                                      const juce::String& category);
 
     // The same document for the processor's parameters once they are given these real values (in the form
-    // Values holds, through the parameters' own conversion); parameters not named keep their values. Parameters
-    // named in `asRead` are written with those values as they stand (see LoadedValues).
+    // Values holds, through the parameters' own conversion); parameters not named keep their values. Every value
+    // is written so that loading the document leaves each parameter holding exactly what it holds now: a whole
+    // number as the number it snapped to, a decimal as the shortest text that loads to it. A decimal named in
+    // `asRead` (see LoadedValues) is written as that value's shortest text when that text loads to it too.
     static std::unique_ptr<juce::XmlElement> create (const juce::AudioProcessor& processor,
                                                      const juce::String& name,
                                                      const juce::String& category,
@@ -66,6 +68,11 @@ public:
     static bool write (const juce::XmlElement& document, const juce::File& file);
 
     static juce::String fileNameFor (const juce::String& presetName);
+
+    // The file a name picked in a chooser stands for: the name with the extension added unless it ends in it
+    // (letter case ignored, as the choosers' filter and the folder listings take it), so that IMPORT lists what a
+    // save to disk wrote. "My.Lead" gives "My.Lead.rqpreset".
+    static juce::File withExtension (const juce::File& chosen);
     static juce::String displayNameFor (const juce::File& file);
 
     // Why text cannot become a file or folder name: empty after trimming, "." or ".." after trimming, or holding

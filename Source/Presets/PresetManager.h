@@ -74,7 +74,8 @@ public:
     // sound was loaded from, as it was then. Null when nothing names it (nothing loaded yet and no entry current).
     const PresetEntry* playingEntry() const;
 
-    // Parameters that still hold what the last load left them are written with the values that preset was read with.
+    // What a save writes plays, loaded again, exactly what plays now; decimals that still hold what the last load
+    // left them are written with the values that preset was read with.
     bool savePreset (const juce::String& name, const juce::String& category);
     bool savePresetToDisk (const juce::String& name, const juce::File& file);
 

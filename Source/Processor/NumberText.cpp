@@ -1,6 +1,8 @@
 #include "NumberText.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -37,3 +39,47 @@ double NumberText::read (const juce::String& text)
 
     return negative ? -value : value;
 }
+
+namespace
+{
+// Plain digits between these decimal exponents; "1e+30" reads better than thirty zeros.
+constexpr int minPlainExponent = -5;
+constexpr int maxPlainExponent = 15;
+
+bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }
+} // namespace
+
+juce::String NumberText::withDigits (float value, int significantDigits)
+{
+    if (! std::isfinite (value))
+        return std::isnan (value) ? "nan" : (value < 0.0f ? "-inf" : "inf");
+
+    const auto digits = juce::jlimit (1, maxSignificantDigits, significantDigits);
+    char text[64];
+
+    // The scientific form tells the exponent once the digits are rounded (9.99 to two digits is 1.0e+01).
+    auto end = std::to_chars (text, text + sizeof (text), value, std::chars_format::scientific, digits - 1).ptr;
+    const auto* exponentSign = std::find (text, end, 'e') + 1;
+    int exponent = 0;
+    std::from_chars (exponentSign + 1, end, exponent);
+    if (*exponentSign == '-')
+        exponent = -exponent;
+
+    if (exponent < minPlainExponent || exponent > maxPlainExponent)
+        return juce::String (text, (size_t) (end - text));
+
+    const auto decimals = std::max (0, digits - 1 - exponent);
+    end = std::to_chars (text, text + sizeof (text), value, std::chars_format::fixed, decimals).ptr;
+    return juce::String (text, (size_t) (end - text)) + (decimals == 0 ? ".0" : "");
+}
+
+int NumberText::fewestDigits (float value)
+{
+    for (int digits = 1; digits < maxSignificantDigits; ++digits)
+        if (sameBits ((float) read (withDigits (value, digits)), value))
+            return digits;
+
+    return maxSignificantDigits;
+}
+
+juce::String NumberText::shortest (float value) { return withDigits (value, fewestDigits (value)); }

@@ -2,6 +2,7 @@
 
 #include <RQPresets.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -224,6 +225,41 @@ TEST_F (FactoryBankTest, ShippedTextsHaveTheFactoryLayout)
     }
 
     EXPECT_EQ (gateTexts, 77);
+}
+
+// A shipped preset saved untouched keeps every value as the shipped text writes it, the gate's decay of 0 included
+// (which plays the decay's minimum), and saving that file again writes the same bytes.
+TEST_F (FactoryBankTest, EveryShippedPresetSavesItsValuesAsItsTextWritesThem)
+{
+    const auto documents = embeddedDocuments();
+    auto manager = makeManager();
+    const auto saved = userFolder().getChildFile ("USER/Saved.rqpreset");
+
+    for (const auto& shipped : documents)
+    {
+        const auto name = shipped->getStringAttribute ("_name");
+        SCOPED_TRACE (name);
+        const auto entry = std::find_if (manager->presets.begin(), manager->presets.end(),
+                                         [&name] (const PresetEntry& e) { return e.name == name; });
+        ASSERT_NE (entry, manager->presets.end());
+        ASSERT_TRUE (manager->loadPreset ((int) (entry - manager->presets.begin())));
+        ASSERT_TRUE (manager->savePreset ("Saved", "USER"));
+
+        const auto written = PresetFile::read (saved);
+        ASSERT_NE (written, nullptr);
+        for (int a = 3; a < shipped->getNumAttributes(); ++a)
+            EXPECT_EQ (written->getStringAttribute (shipped->getAttributeName (a)), shipped->getAttributeValue (a))
+                << shipped->getAttributeName (a);
+
+        const auto bytes = saved.loadFileAsString();
+        manager->refresh();
+        const auto again = std::find_if (manager->presets.begin(), manager->presets.end(),
+                                         [&saved] (const PresetEntry& e) { return e.file == saved; });
+        ASSERT_NE (again, manager->presets.end());
+        ASSERT_TRUE (manager->loadPreset ((int) (again - manager->presets.begin())));
+        ASSERT_TRUE (manager->savePreset ("Saved", "USER"));
+        EXPECT_EQ (saved.loadFileAsString(), bytes);
+    }
 }
 
 TEST_F (FactoryBankTest, LoadingAShippedPresetKeepsWhatItLeavesOutAndClampsTheGateDecay)

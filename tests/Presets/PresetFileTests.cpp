@@ -335,8 +335,9 @@ TEST_F (PresetFileTest, EveryFactoryPresetSavesTheValuesItWasLoadedWithAndCycles
     }
 }
 
-// Values no parameter holds as read (past a range, not a number, past an int) are written as read too; a parameter
-// that moves writes its new value, and "Init" writes its own sound whatever was loaded before it.
+// Decimals no parameter holds as read (past a range, not a number) are written as read too, whole numbers as the
+// number they play; a parameter that moves writes its new value, and "Init" writes its own sound whatever was
+// loaded before it.
 TEST_F (PresetFileTest, ALoadedPresetSavesWhatItReadUntilAParameterMoves)
 {
     const auto file = writeFile (userFolder().getChildFile ("USER/Odd.rqpreset"),
@@ -347,8 +348,8 @@ TEST_F (PresetFileTest, ALoadedPresetSavesWhatItReadUntilAParameterMoves)
     ASSERT_TRUE (manager->savePreset ("Odd", "USER"));
 
     const std::map<juce::String, float> asRead { { "filter_cutoff", 99999.0f }, { "env2_decay", 0.0f },
-                                                 { "osc1_coarse", -100.0f },    { "osc1_level", 0.0f },
-                                                 { "fx3_param1", 1200.0f },     { "voice_poly", 2147483647.0f },
+                                                 { "osc1_coarse", -24.0f },     { "osc1_level", 0.0f },
+                                                 { "fx3_param1", 1200.0f },     { "voice_poly", 16.0f },
                                                  { "osc1_pan", 0.3f } };
     for (int cycle = 0; cycle < 2; ++cycle)
     {

@@ -1,5 +1,6 @@
 #include "UI/PresetUiFixture.h"
 
+#include "Processor/SafeFolderListing.h"
 #include "Processor/UserFile.h"
 #include "common/FolderListing.h"
 #include "common/PipeFile.h"
@@ -189,6 +190,92 @@ TEST_F (PresetDialogTests, SaveToDiskOverAnExistingFileAsksFirst)
     EXPECT_EQ (saved->getStringAttribute ("_name"), "My Lead");
     ASSERT_EQ (dialogs.messages.size(), 1u);
     EXPECT_EQ (dialogs.messages[0].first, "Saved");
+}
+
+// IMPORT lists only preset files, so a name picked without the extension is saved with it; every rule of a save holds
+// for the name it gets: a file there is replaced only on Overwrite, a folder there is never written over.
+TEST_F (PresetDialogTests, SaveToDiskGivesAPickedNameThePresetExtension)
+{
+    const auto taken = scratch.getChildFile ("Taken.rqpreset");
+    const auto folder = scratch.getChildFile ("Dir.rqpreset");
+    const auto plain = scratch.getChildFile ("Plain");
+    ASSERT_TRUE (taken.replaceWithText ("keep me") && folder.createDirectory() && plain.replaceWithText ("not a preset"));
+    const struct
+    {
+        const char* picked;
+        const char* written;
+        bool asked;
+        const char* title;
+    } cases[] = {
+        { "Disk_Dir", "Disk_Dir.rqpreset", false, "Saved" },      { "My.Lead", "My.Lead.rqpreset", false, "Saved" },
+        { "Lead.rqpreset", "Lead.rqpreset", false, "Saved" },    { "Loud.RQPRESET", "Loud.RQPRESET", false, "Saved" },
+        { "Plain", "Plain.rqpreset", false, "Saved" },            { "Taken", "Taken.rqpreset", true, "Saved" },
+        { "Dir", "Dir.rqpreset", false, "Preset Not Saved" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto written = scratch.getChildFile (c.written);
+        dialogs.messages.clear();
+        dialogs.questions.clear();
+        saveToDisk ("My Lead");
+        dialogs.answer ({ scratch.getChildFile (c.picked) });
+        ASSERT_EQ (dialogs.questions.size(), c.asked ? 1u : 0u) << c.picked;
+        if (c.asked)
+        {
+            EXPECT_TRUE (dialogs.questions[0].question.text.contains (written.getFullPathName())) << c.picked;
+            dialogs.answerQuestion (false);
+            EXPECT_EQ (written.loadFileAsString(), "keep me") << c.picked;
+            saveToDisk ("My Lead");
+            dialogs.answer ({ scratch.getChildFile (c.picked) });
+            dialogs.answerQuestion (true);
+        }
+        ASSERT_EQ (dialogs.messages.size(), 1u) << c.picked;
+        EXPECT_EQ (dialogs.messages[0].first, c.title) << c.picked;
+        EXPECT_TRUE (dialogs.messages[0].second.contains (written.getFullPathName())) << c.picked;
+    }
+
+    EXPECT_EQ (plain.loadFileAsString(), "not a preset");
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_FALSE (scratch.getChildFile ("Disk_Dir").exists());
+    const auto imported = SafeFolderListing::files (scratch, PresetFile::wildcard);
+    EXPECT_EQ (imported.size(), 6) << "every preset written lists as IMPORT lists";
+    for (const auto& file : imported)
+        EXPECT_EQ (PresetFile::read (file)->getStringAttribute ("_name"), "My Lead") << file.getFileName();
+}
+
+// The user types a bare name into the framework's own chooser: the preset is saved with the extension, and IMPORT
+// brings it back.
+TEST_F (PresetDialogTests, ANameTypedIntoTheDiskChooserWithoutTheExtensionImportsBack)
+{
+    EditorDialogs::chooserHook = nullptr;
+    auto& save = openSaveDialog();
+    save.getTextEditor ("name")->setText ("Typed Lead");
+    clickDialogButton (save, "Save to Disk");
+    juce::Component::SafePointer<juce::FileChooserDialogBox> chooser;
+    ASSERT_TRUE (ui_test::waitUntil ([&chooser] {
+        chooser = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+        return chooser != nullptr && chooser->isShowing();
+    }));
+    auto* nameBox = ui_test::findFirst<juce::TextEditor> (*chooser);
+    ASSERT_NE (nameBox, nullptr);
+    nameBox->grabKeyboardFocus();
+    nameBox->selectAll();
+    type (*chooser, "Disk_Dir");
+    ASSERT_EQ (nameBox->getText(), "Disk_Dir");
+    pressKey (*chooser, juce::KeyPress (juce::KeyPress::returnKey));
+
+    const auto written = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Disk_Dir.rqpreset");
+    ASSERT_TRUE (ui_test::waitUntil ([this] { return ! dialogs.messages.empty(); }));
+    EXPECT_EQ (dialogs.messages[0], std::make_pair (juce::String ("Saved"), "Preset saved to:\n" + written.getFullPathName()));
+    EXPECT_FALSE (written.getSiblingFile ("Disk_Dir").exists());
+
+    EditorDialogs::chooserHook = [this] (const EditorDialogs::ChooserRequest& request, EditorDialogs::ChooserResult answer) {
+        dialogs.choosers.push_back ({ request, std::move (answer) });
+    };
+    import ({ written });
+    EXPECT_EQ (dialogs.messages.back().second, "1 presets loaded from 1 folder(s).");
+    EXPECT_TRUE (userPresetFile ("Disk Dir").existsAsFile());
+    written.deleteFile();
 }
 
 TEST_F (PresetDialogTests, SuggestedDiskFileStaysInTheDocumentsFolder)
