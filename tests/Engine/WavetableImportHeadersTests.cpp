@@ -109,7 +109,7 @@ void put (Bytes& bytes, const Field& field, juce::uint64 value)
     for (int i = 0; i < field.width; ++i)
     {
         const int shift = 8 * (field.bigEndian ? field.width - 1 - i : i);
-        bytes[at + static_cast<size_t> (i)] = static_cast<char> (shift < 64 ? value >> shift : 0);
+        bytes[at + static_cast<size_t> (i)] = static_cast<char> (value >> shift);
     }
 }
 
@@ -140,20 +140,20 @@ protected:
         const auto file = temp.file ("import" + juce::String (extension));
         EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 
-        const float* slot = bank.getTableData (WavetableBank::firstUserTable + userSlot);
-        const std::vector<float> before (slot, slot + WavetableBank::tableSize);
+        const auto before = slot (userSlot);
         Kind problem = Kind::none;
         if (! bank.importUserTable (userSlot, file, problem))
         {
             EXPECT_TRUE (problem == Kind::notUsable || problem == Kind::tooShort) << static_cast<int> (problem);
-            EXPECT_TRUE (std::equal (before.begin(), before.end(), slot));
+            EXPECT_EQ (slot (userSlot), before);
             return problem;
         }
 
-        EXPECT_TRUE (std::all_of (slot, slot + WavetableBank::frameSize,
+        const float* data = bank.getTableData (WavetableBank::firstUserTable + userSlot);
+        EXPECT_TRUE (std::all_of (data, data + WavetableBank::frameSize,
                                   [] (float v) { return std::isfinite (v) && std::abs (v) <= 1.0f; }));
         for (int f = 1; f < WavetableBank::numFrames; ++f)
-            EXPECT_TRUE (std::equal (slot, slot + WavetableBank::frameSize, slot + f * WavetableBank::frameSize)) << f;
+            EXPECT_TRUE (std::equal (data, data + WavetableBank::frameSize, data + f * WavetableBank::frameSize)) << f;
         return std::nullopt;
     }
 
