@@ -52,18 +52,12 @@ Bytes sound (int numBytes, bool bigEndian)
 // A RIFF WAV of the given "fmt " chunk and `dataBytes` bytes of sound, its data chunk claiming `claimed` bytes.
 Bytes wav (const Bytes& fmtChunk, int dataBytes, std::optional<juce::uint32> claimed = {})
 {
-    juce::MemoryOutputStream body;
-    body.write ("WAVE", 4);
-    body << fmtChunk;
-    body.write ("data", 4);
-    body.writeInt (static_cast<int> (claimed.value_or (static_cast<juce::uint32> (dataBytes))));
-    body << sound (dataBytes, false);
-
-    juce::MemoryOutputStream out;
-    out.write ("RIFF", 4);
-    out.writeInt (static_cast<int> (body.getDataSize()));
-    out << body.getMemoryBlock();
-    return out.getMemoryBlock();
+    juce::MemoryOutputStream chunks;
+    chunks << fmtChunk;
+    chunks.write ("data", 4);
+    chunks.writeInt (static_cast<int> (claimed.value_or (static_cast<juce::uint32> (dataBytes))));
+    chunks << sound (dataBytes, false);
+    return wav_chunks::riff (chunks.getMemoryBlock());
 }
 
 Bytes monoWav (int frames) { return wav (wav_chunks::fmt (1, 16), 2 * frames); }
