@@ -16,7 +16,7 @@ cmake --build build-san --parallel "$(nproc)"
 # The whole suite under the sanitizers takes about 25 minutes of two cores, too long for CI; this part takes
 # about 10. `ctest --test-dir build-san` runs all of it. The sanitizers make tests slower: the timeout is generous.
 sanitized='^(Preset[A-Za-z]*Tests?|FactoryBankTest|SafeXmlReader|PluginState|UserFileTest|MidiLearnTests|MidiMappingTableRace'
-sanitized+='|WavetableBankImport|Editor(Lifetime|Robustness)Tests|DialogFocusTests|((EveryPanel|EveryKind)/)?KeyboardFocus[A-Za-z]*'
+sanitized+='|WavetableBankImport|WavetableImportHeaders|Editor(Lifetime|Robustness)Tests|DialogFocusTests|((EveryPanel|EveryKind)/)?KeyboardFocus[A-Za-z]*'
 sanitized+='|FullVolumeTests|PipeFileTests|StrictUtf8|FrameworkStrings|FrameworkFolderListing|SafeFolderListingTest'
 sanitized+='|CurrentPresetTests|TwoEditorsTests|(EveryPlace/)?EditorTeardownTable|(BothWays/)?BrowserKeysTable'
 sanitized+='|(EveryChooser/)?RawNameChooserTable|Vst3WrapperStateTails)\.|Fuzzer$'

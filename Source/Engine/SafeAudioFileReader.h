@@ -6,11 +6,11 @@
 
 #include <memory>
 
-// Opens a WAV or AIFF file chosen by the user for the framework's readers, refusing what they cannot finish:
-// a header whose frame is larger than the readers' buffer makes them spin forever reading nothing, and a sample
-// size they do not decode divides by zero. Metadata chunks are worse: a WAV's XML ones go to the framework's XML
-// parser, which can hang or recurse without bound, others allocate whatever length they claim, and some of an
-// AIFF's are read past their end. The import needs none of that metadata, so those chunks are hidden from the
+// Opens a WAV or AIFF file chosen by the user for the framework's readers, refusing what they cannot finish: the stock
+// readers spin forever on a frame larger than their buffer and divide by zero on a sample size they do not decode (the
+// patched ones do neither; this stays the first door). Metadata chunks are worse: a WAV's XML ones go to the
+// framework's XML parser, which can hang or recurse without bound, others allocate whatever length they claim, and some
+// of an AIFF's are read past their end. The import needs none of that metadata, so those chunks are hidden from the
 // reader.
 class SafeAudioFileReader
 {

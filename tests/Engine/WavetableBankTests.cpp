@@ -6,6 +6,7 @@
 
 #include "common/BuiltInTables.h"
 #include "common/SignalMeasure.h"
+#include "common/TempDir.h"
 #include "common/WavChunks.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -115,15 +116,6 @@ std::vector<float> directFrame (int table, int f)
 }
 
 // ---- audio file fixtures ---------------------------------------------------------------------------------------
-struct TempDir
-{
-    TempDir() { dir.createDirectory(); }
-    ~TempDir() { dir.deleteRecursively(); }
-    juce::File file (const juce::String& name) const { return dir.getChildFile (name); }
-    juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getChildFile ("ostrel-bank-tests-" + juce::String::toHexString (juce::Random().nextInt64()));
-};
-
 // Writes channels[c][i] with JUCE's own writer; the extension picks WAV or AIFF (which stores at most 24 bits).
 juce::File writeAudio (const juce::File& file, double sampleRate, const std::vector<std::vector<float>>& channels,
                        int bits = 24)

@@ -49,6 +49,39 @@ juce::File writeWav (const juce::String& name, const std::vector<float>& samples
     return file;
 }
 
+// A WAV file of these chunks.
+juce::File writeChunks (const juce::String& name, const juce::MemoryBlock& chunks)
+{
+    auto file = wavFolder().getChildFile (name);
+    const auto bytes = wav_chunks::riff (chunks);
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    return file;
+}
+
+// The 172-byte file whose header, bits over 64 with a rate of -1 and a byte rate of INT_MIN, once made the
+// framework's reader divide INT_MIN by -1 and killed the host.
+juce::File writeTrappingWav()
+{
+    juce::MemoryOutputStream fields;
+    fields.writeShort (1);
+    fields.writeShort (1);
+    fields.writeInt (-1);
+    fields.writeInt (std::numeric_limits<int>::min());
+    fields.writeShort (2);
+    fields.writeShort (65);
+    juce::MemoryOutputStream chunks;
+    chunks << wav_chunks::chunk ("fmt ", fields.getMemoryBlock()) << wav_chunks::chunk ("data", juce::MemoryBlock (128, true));
+    return writeChunks ("trapping.wav", chunks.getMemoryBlock());
+}
+
+// 48 bytes whose header claims 2048 frames; they hold 2.
+juce::File writeClaimingWav()
+{
+    juce::MemoryOutputStream chunks;
+    chunks << wav_chunks::fmt (1, 16) << wav_chunks::chunk ("data", juce::MemoryBlock (4, true), 4096u);
+    return writeChunks ("claims.wav", chunks.getMemoryBlock());
+}
+
 // One cycle of 2048 samples holding only the third harmonic: played at note 69 it sounds at 1320 Hz.
 std::vector<float> thirdHarmonicCycle()
 {
@@ -312,6 +345,9 @@ TEST_F (OscSectionTests, FailedImportsChangeNothingAndSayWhy)
         { "too short", { writeWav ("short.wav", { 0.5f, -0.5f, 0.5f, -0.5f }) },
           "is too short: a wavetable is made from at least 8 samples." },
         { "huge", { huge }, "is too large to be a wavetable source." },
+        { "a header that once trapped", { writeTrappingWav() }, "is not a WAV or AIFF file that can be read." },
+        { "2 frames where 2048 are claimed", { writeClaimingWav() },
+          "is too short: a wavetable is made from at least 8 samples." },
         // Its data size of -8 once sent the chunk walk back to where it stood, forever.
         { "RF64 data of -8 bytes",
           { wav_chunks::writeRf64 (wavFolder().getChildFile ("minus8.wav"), {}, { {}, 0xfffffffffffffff8 }) },

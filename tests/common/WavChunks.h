@@ -60,6 +60,17 @@ inline juce::MemoryBlock extensibleFmt (juce::uint16 channels, juce::uint16 bits
     return chunk ("fmt ", out.getMemoryBlock());
 }
 
+// A RIFF WAV file of these chunks, its RIFF size the true one.
+inline juce::MemoryBlock riff (const juce::MemoryBlock& chunks)
+{
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt (static_cast<int> (4 + chunks.getSize()));
+    out.write ("WAVE", 4);
+    out << chunks;
+    return out.getMemoryBlock();
+}
+
 // The sizes an RF64 file's "ds64" chunk gives where they are not the true ones.
 struct Rf64Sizes
 {
