@@ -41,6 +41,11 @@ WrappedComponent::~WrappedComponent()
 bool WrappedComponent::setState (const void* data, size_t size, bool sizeableStream)
 {
     BlockStream stream (data, size, sizeableStream);
+    return setState (stream);
+}
+
+bool WrappedComponent::setState (Steinberg::IBStream& stream)
+{
     return component->setState (&stream) == Steinberg::kResultTrue;
 }
 

@@ -4,6 +4,7 @@
 
 namespace Steinberg
 {
+class IBStream;
 class IPluginFactory;
 namespace Vst
 {
@@ -27,6 +28,7 @@ public:
     {
         return setState (block.getData(), block.getSize(), sizeableStream);
     }
+    bool setState (Steinberg::IBStream& stream);
     juce::MemoryBlock getState();
 
 private:

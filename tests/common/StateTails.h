@@ -25,6 +25,10 @@ juce::MemoryBlock withWrapperTail (const juce::MemoryBlock& processorState, bool
 // so that a tail taken by mistake shows; a damaged tail sets nothing. The deepest private tree is nested `deepNesting` levels.
 std::vector<Case> cases (const juce::MemoryBlock& processorState, int deepNesting = 200000);
 
+// The state with tails far larger than any the wrapper writes, each a whole tree holding "Bypass" on: one of many
+// distinct property names, one of many minimal children, one of a long array of empty values. None is a tail of ours.
+std::vector<Case> largeCases (const juce::MemoryBlock& processorState);
+
 // The state with a few parameter values changed to ones the plug-in keeps exactly; empty when it is not one.
 juce::MemoryBlock withChangedValues (const juce::MemoryBlock& processorState);
 

@@ -130,7 +130,8 @@ juce::String HostChecks::checkStateRoundTrip()
 }
 
 // Each block goes to a fresh instance's component byte for byte, as a host opening a project hands it over. The
-// instance must then save the state before the tail and the bypass the tail set (a damaged one sets none).
+// instance must then save the state before the tail and the bypass the tail set (a damaged one, or one far larger
+// than the wrapper writes, sets none).
 juce::String HostChecks::checkStateTails()
 {
     juce::String error;
@@ -146,7 +147,10 @@ juce::String HostChecks::checkStateTails()
     problems.add (bypassedSaveProblem (*source, state));
     problems.removeEmptyStrings();
 
-    for (const auto& tail : state_tails::cases (state))
+    auto rows = state_tails::cases (state);
+    for (auto& large : state_tails::largeCases (state))
+        rows.push_back (std::move (large));
+    for (const auto& tail : rows)
     {
         auto restored = createDriver (rate, block, error);
         if (restored == nullptr)
@@ -163,3 +167,4 @@ juce::String HostChecks::checkStateTails()
     }
     return problems.joinIntoString ("; ");
 }
+
