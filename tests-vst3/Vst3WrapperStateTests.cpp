@@ -22,7 +22,10 @@ struct Stream
 // may answer either in pieces.
 std::vector<Stream> streams()
 {
-    return { { true, 0 }, { false, 0 } };
+    std::vector<Stream> all { { true, 0 }, { false, 0 } };
+    for (const auto piece : state_tails::pieceSizes)
+        all.push_back ({ true, piece });
+    return all;
 }
 
 // What the component saves after the block went in through this stream, over a fresh instance's state with the
@@ -33,7 +36,7 @@ juce::String restoreProblem (WrappedComponent& component, const juce::MemoryBloc
 {
     if (! component.setState (state_tails::withWrapperTail (fresh, bypassedBefore)))
         return "the fresh state was refused";
-    if (! component.setState (tail.block, stream.sizeable))
+    if (! component.setState (tail.block, stream.sizeable, stream.pieceSize))
         return "the block was refused";
     const auto expected = state_tails::withWrapperTail (state, tail.bypassSet.value_or (bypassedBefore));
     return state_tails::describeDifference (component.getState(), expected);
@@ -55,7 +58,7 @@ protected:
     juce::MemoryBlock fresh, state;
 };
 
-// Every row through every stream, over the bypass off and then on.
+// Every row through every stream, over the bypass off and then on: a block in pieces restores as in one read.
 TEST_F (Vst3WrapperStateTails, EachTailGivesTheStateBeforeItAndOnlyAGoodOneSetsTheBypass)
 {
     for (const auto& stream : streams())

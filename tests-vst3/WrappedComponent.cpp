@@ -38,9 +38,9 @@ WrappedComponent::~WrappedComponent()
         factory->release();
 }
 
-bool WrappedComponent::setState (const void* data, size_t size, bool sizeableStream)
+bool WrappedComponent::setState (const void* data, size_t size, bool sizeableStream, size_t pieceSize)
 {
-    BlockStream stream (data, size, sizeableStream);
+    BlockStream stream (data, size, sizeableStream, pieceSize);
     return setState (stream);
 }
 

@@ -18,6 +18,10 @@ struct Case
     std::optional<bool> bypassSet; // what the tail sets the wrapper's bypass to; nothing when it sets nothing
 };
 
+// The largest piece a host's stream answers one read with, for hosts that hand a block over in pieces: a byte at
+// a time, odd pieces that split every field, and a page.
+inline constexpr size_t pieceSizes[] { 1, 7, 64, 4096 };
+
 // The plug-in state followed by the tail the wrapper writes itself.
 juce::MemoryBlock withWrapperTail (const juce::MemoryBlock& processorState, bool bypassed);
 

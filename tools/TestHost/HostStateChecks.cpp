@@ -168,3 +168,33 @@ juce::String HostChecks::checkStateTails()
     return problems.joinIntoString ("; ");
 }
 
+// Each block goes to the component through a stream that answers in pieces, over a state with the bypass off; the
+// instance must then save what the same block gives read in one piece.
+juce::String HostChecks::checkStateInPieces()
+{
+    juce::String error;
+    auto restored = createDriver (rate, block, error);
+    if (restored == nullptr)
+        return "could not instantiate: " + error;
+    const auto fresh = restored->getProcessorState();
+    const auto state = state_tails::withChangedValues (fresh);
+
+    juce::StringArray problems;
+    for (const auto piece : state_tails::pieceSizes)
+        for (const auto& tail : state_tails::cases (state))
+        {
+            const auto where = juce::String (tail.what) + " in pieces of " + juce::String (static_cast<int> (piece)) + ": ";
+            restored->setProcessorState (state_tails::withWrapperTail (fresh, false));
+            if (! restored->setComponentStateInPieces (tail.block, piece))
+            {
+                problems.add (where + "refused");
+                continue;
+            }
+            const auto expected = state_tails::withWrapperTail (state, tail.bypassSet.value_or (false));
+            if (const auto problem = state_tails::describeDifference (restored->getComponentState(), expected); problem.isNotEmpty())
+                problems.add (where + problem);
+        }
+    if (problems.size() > 6)
+        problems.removeRange (6, problems.size());
+    return problems.joinIntoString ("; ");
+}
