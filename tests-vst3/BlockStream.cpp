@@ -2,7 +2,10 @@
 
 #include <cstring>
 
-BlockStream::BlockStream (const void* data, size_t size, bool sizeable) : block (data, size), answersSize (sizeable) {}
+BlockStream::BlockStream (const void* data, size_t size, bool sizeable, size_t pieceSize)
+    : block (data, size), answersSize (sizeable), piece (pieceSize)
+{
+}
 
 Steinberg::tresult PLUGIN_API BlockStream::queryInterface (const Steinberg::TUID iid, void** obj)
 {
@@ -22,7 +25,9 @@ Steinberg::tresult PLUGIN_API BlockStream::queryInterface (const Steinberg::TUID
 
 Steinberg::tresult PLUGIN_API BlockStream::read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead)
 {
-    const auto count = juce::jlimit<size_t> (0, block.getSize() - position, static_cast<size_t> (juce::jmax (0, numBytes)));
+    auto count = juce::jlimit<size_t> (0, block.getSize() - position, static_cast<size_t> (juce::jmax (0, numBytes)));
+    if (piece > 0)
+        count = juce::jmin (count, piece);
     if (count > 0)
         std::memcpy (buffer, static_cast<const char*> (block.getData()) + position, count);
     position += count;

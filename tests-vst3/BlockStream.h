@@ -7,13 +7,14 @@
 
 // A host's state stream over a block of bytes. A sizeable one also answers ISizeableStream, as many hosts' streams
 // do, and the wrapper then reads the block in one piece of exactly its size; a plain one is read in chunks.
+// A stream may answer each read with at most `pieceSize` bytes (0: all that is asked), as IBStream allows.
 // It lives on the stack: counting references never deletes it.
 // The interfaces have no virtual destructors: their objects go by release(), as this one's owner's stack does.
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor")
 class BlockStream final : public Steinberg::IBStream, public Steinberg::ISizeableStream
 {
 public:
-    BlockStream (const void* data, size_t size, bool sizeable);
+    BlockStream (const void* data, size_t size, bool sizeable, size_t pieceSize = 0);
     BlockStream() = default; // an empty one to write into
 
     const juce::MemoryBlock& getBlock() const noexcept { return block; }
@@ -34,6 +35,7 @@ private:
     juce::MemoryBlock block;
     size_t position = 0;
     bool answersSize = true;
+    size_t piece = 0;
     std::atomic<Steinberg::uint32> references { 1 };
 };
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE

@@ -38,9 +38,14 @@ WrappedComponent::~WrappedComponent()
         factory->release();
 }
 
-bool WrappedComponent::setState (const void* data, size_t size, bool sizeableStream)
+bool WrappedComponent::setState (const void* data, size_t size, bool sizeableStream, size_t pieceSize)
 {
-    BlockStream stream (data, size, sizeableStream);
+    BlockStream stream (data, size, sizeableStream, pieceSize);
+    return setState (stream);
+}
+
+bool WrappedComponent::setState (Steinberg::IBStream& stream)
+{
     return component->setState (&stream) == Steinberg::kResultTrue;
 }
 

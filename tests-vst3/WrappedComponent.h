@@ -4,6 +4,7 @@
 
 namespace Steinberg
 {
+class IBStream;
 class IPluginFactory;
 namespace Vst
 {
@@ -20,13 +21,15 @@ public:
     ~WrappedComponent();
 
     bool isValid() const noexcept { return component != nullptr; }
-    // Through a stream that tells its size, or one that does not (see BlockStream). False when the component refuses
-    // the stream (it takes any block that is not empty).
-    bool setState (const void* data, size_t size, bool sizeableStream = true);
-    bool setState (const juce::MemoryBlock& block, bool sizeableStream = true)
+    // Through a stream that tells its size, or one that does not, answering reads whole or in pieces of at most
+    // `pieceSize` bytes (see BlockStream). False when the component refuses the stream (it takes any block that is
+    // not empty).
+    bool setState (const void* data, size_t size, bool sizeableStream = true, size_t pieceSize = 0);
+    bool setState (const juce::MemoryBlock& block, bool sizeableStream = true, size_t pieceSize = 0)
     {
-        return setState (block.getData(), block.getSize(), sizeableStream);
+        return setState (block.getData(), block.getSize(), sizeableStream, pieceSize);
     }
+    bool setState (Steinberg::IBStream& stream);
     juce::MemoryBlock getState();
 
 private:

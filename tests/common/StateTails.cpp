@@ -66,6 +66,38 @@ juce::MemoryBlock nestedTree (int depth)
     });
 }
 
+// A private tree of "Bypass" on and `count` further properties or children, each written by `item` from its index.
+template <typename Item>
+juce::MemoryBlock manyItemTree (bool properties, int count, Item&& item)
+{
+    return privateTree (properties ? 1 + count : 1, [&] (juce::OutputStream& out)
+    {
+        if (! properties)
+            out.writeCompressedInt (count);
+        for (int i = 0; i < count; ++i)
+            item (out, i);
+        if (properties)
+            out.writeCompressedInt (0);
+    });
+}
+
+// One property holding an array of `count` empty values, written as var::writeToStream lays an array out.
+juce::MemoryBlock emptyValuesTree (int count)
+{
+    return privateTree (2, [count] (juce::OutputStream& out)
+    {
+        juce::MemoryOutputStream countBytes;
+        countBytes.writeCompressedInt (count);
+        out.writeString ("values");
+        out.writeCompressedInt (1 + static_cast<int> (countBytes.getDataSize()) + count);
+        out.writeByte (7); // the array marker
+        out << countBytes.getMemoryBlock();
+        for (int i = 0; i < count; ++i)
+            out.writeCompressedInt (0);
+        out.writeCompressedInt (0);
+    });
+}
+
 juce::MemoryBlock bypassTree (bool bypassed)
 {
     juce::ValueTree tree { identifier };
@@ -105,8 +137,33 @@ std::vector<Case> cases (const juce::MemoryBlock& processorState, int deepNestin
     table.push_back ({ "a property count past the bytes",
                        join (state, Tail (privateTree (1000, [] (juce::OutputStream& out) { out.writeCompressedInt (0); }))),
                        {} });
+    table.push_back ({ "a child count of -2^31",
+                       join (state, Tail (privateTree (1, [] (juce::OutputStream& out) { out.write ("\x84\0\0\0\x80", 5); }))),
+                       {} });
+    table.push_back ({ "a private tree nested 300 deep", join (state, Tail (nestedTree (300))), {} });
     table.push_back ({ "a marker that is not zero", join (state, nonZeroMarker), {} });
     table.push_back ({ "bytes after the private tree", join (state, Tail (treeAndMore)), {} });
+    return table;
+}
+
+std::vector<Case> largeCases (const juce::MemoryBlock& state)
+{
+    const auto distinctNames = manyItemTree (true, 160000, [] (juce::OutputStream& out, int i)
+    {
+        out.writeString (juce::String::toHexString (i));
+        juce::var().writeToStream (out);
+    });
+    const auto minimalChildren = manyItemTree (false, 4 * 1024 * 1024, [] (juce::OutputStream& out, int)
+    {
+        out.writeString ("c");
+        out.writeCompressedInt (0);
+        out.writeCompressedInt (0);
+    });
+
+    std::vector<Case> table;
+    table.push_back ({ "a private tree of 160000 distinct names (1 MB)", join (state, Tail (distinctNames)), {} });
+    table.push_back ({ "a private tree of 4M minimal children (16 MB)", join (state, Tail (minimalChildren)), {} });
+    table.push_back ({ "a private array of 8M empty values (8 MB)", join (state, Tail (emptyValuesTree (8 * 1024 * 1024))), {} });
     return table;
 }
 

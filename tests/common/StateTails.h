@@ -18,12 +18,20 @@ struct Case
     std::optional<bool> bypassSet; // what the tail sets the wrapper's bypass to; nothing when it sets nothing
 };
 
+// The largest piece a host's stream answers one read with, for hosts that hand a block over in pieces: a byte at
+// a time, odd pieces that split every field, and a page.
+inline constexpr size_t pieceSizes[] { 1, 7, 64, 4096 };
+
 // The plug-in state followed by the tail the wrapper writes itself.
 juce::MemoryBlock withWrapperTail (const juce::MemoryBlock& processorState, bool bypassed);
 
 // The state alone, with the wrapper's own tails and with damaged ones. Each damaged tail holds "Bypass" on,
 // so that a tail taken by mistake shows; a damaged tail sets nothing. The deepest private tree is nested `deepNesting` levels.
 std::vector<Case> cases (const juce::MemoryBlock& processorState, int deepNesting = 200000);
+
+// The state with tails far larger than any the wrapper writes, each a whole tree holding "Bypass" on: one of many
+// distinct property names, one of many minimal children, one of a long array of empty values. None is a tail of ours.
+std::vector<Case> largeCases (const juce::MemoryBlock& processorState);
 
 // The state with a few parameter values changed to ones the plug-in keeps exactly; empty when it is not one.
 juce::MemoryBlock withChangedValues (const juce::MemoryBlock& processorState);

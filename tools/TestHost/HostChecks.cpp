@@ -105,6 +105,7 @@ void HostChecks::runAll()
         check ("learned mapping restored from state", [this] { return checkLearnedMappingFromState(); });
         check ("state round trip", [this] { return checkStateRoundTrip(); });
         check ("a state's damaged tails are ignored, the wrapper's own is taken", [this] { return checkStateTails(); });
+        check ("a state handed over in pieces restores as in one read", [this] { return checkStateInPieces(); });
         check ("rates x block sizes", [this] { return checkRatesAndBlockSizes(); });
         check ("parameters set while processing", [this] { return checkParametersWhileProcessing(); });
         check ("a fresh instance and Init are heard", [this] { return checkFreshAndInitAreHeard(); });

@@ -47,6 +47,7 @@ private:
     juce::String checkLearnedMappingFromState();
     juce::String checkStateRoundTrip();
     juce::String checkStateTails();
+    juce::String checkStateInPieces();
 
     // Robustness (HostStressChecks.cpp).
     juce::String checkRatesAndBlockSizes();

@@ -130,7 +130,8 @@ juce::String HostChecks::checkStateRoundTrip()
 }
 
 // Each block goes to a fresh instance's component byte for byte, as a host opening a project hands it over. The
-// instance must then save the state before the tail and the bypass the tail set (a damaged one sets none).
+// instance must then save the state before the tail and the bypass the tail set (a damaged one, or one far larger
+// than the wrapper writes, sets none).
 juce::String HostChecks::checkStateTails()
 {
     juce::String error;
@@ -146,7 +147,10 @@ juce::String HostChecks::checkStateTails()
     problems.add (bypassedSaveProblem (*source, state));
     problems.removeEmptyStrings();
 
-    for (const auto& tail : state_tails::cases (state))
+    auto rows = state_tails::cases (state);
+    for (auto& large : state_tails::largeCases (state))
+        rows.push_back (std::move (large));
+    for (const auto& tail : rows)
     {
         auto restored = createDriver (rate, block, error);
         if (restored == nullptr)
@@ -161,5 +165,36 @@ juce::String HostChecks::checkStateTails()
         if (problem.isNotEmpty())
             problems.add (juce::String (tail.what) + ": " + problem);
     }
+    return problems.joinIntoString ("; ");
+}
+
+// Each block goes to the component through a stream that answers in pieces, over a state with the bypass off; the
+// instance must then save what the same block gives read in one piece.
+juce::String HostChecks::checkStateInPieces()
+{
+    juce::String error;
+    auto restored = createDriver (rate, block, error);
+    if (restored == nullptr)
+        return "could not instantiate: " + error;
+    const auto fresh = restored->getProcessorState();
+    const auto state = state_tails::withChangedValues (fresh);
+
+    juce::StringArray problems;
+    for (const auto piece : state_tails::pieceSizes)
+        for (const auto& tail : state_tails::cases (state))
+        {
+            const auto where = juce::String (tail.what) + " in pieces of " + juce::String (static_cast<int> (piece)) + ": ";
+            restored->setProcessorState (state_tails::withWrapperTail (fresh, false));
+            if (! restored->setComponentStateInPieces (tail.block, piece))
+            {
+                problems.add (where + "refused");
+                continue;
+            }
+            const auto expected = state_tails::withWrapperTail (state, tail.bypassSet.value_or (false));
+            if (const auto problem = state_tails::describeDifference (restored->getComponentState(), expected); problem.isNotEmpty())
+                problems.add (where + problem);
+        }
+    if (problems.size() > 6)
+        problems.removeRange (6, problems.size());
     return problems.joinIntoString ("; ");
 }

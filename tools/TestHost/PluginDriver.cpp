@@ -1,6 +1,9 @@
 #include "PluginDriver.h"
 
+#include "BlockStream.h"
 #include "common/StateTails.h"
+
+#include <pluginterfaces/vst/ivstcomponent.h>
 
 namespace
 {
@@ -130,6 +133,21 @@ void PluginDriver::setProcessorState (const juce::MemoryBlock& state)
     juce::MemoryBlock hostState;
     juce::AudioProcessor::copyXmlToBinary (wrapping, hostState);
     plugin->setStateInformation (hostState.getData(), static_cast<int> (hostState.getSize()));
+}
+
+bool PluginDriver::setComponentStateInPieces (const juce::MemoryBlock& state, size_t pieceSize)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+
+    plugin->getExtensions (visitor);
+    if (visitor.component == nullptr)
+        return false;
+    BlockStream stream (state.getData(), state.getSize(), true, pieceSize);
+    return visitor.component->setState (&stream) == Steinberg::kResultTrue;
 }
 
 void PluginDriver::setProcessorStateXml (const juce::XmlElement& xml)

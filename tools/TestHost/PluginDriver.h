@@ -43,6 +43,9 @@ public:
     // Hands a block to the plug-in's component through the host's VST3 state, byte for byte as it is given.
     void setProcessorState (const juce::MemoryBlock& state);
     void setProcessorStateXml (const juce::XmlElement& xml);
+    // Hands a block straight to the plug-in's component through a stream that tells its size and answers each read
+    // with at most `pieceSize` bytes, as some hosts' streams do; false when the component refuses it.
+    bool setComponentStateInPieces (const juce::MemoryBlock& state, size_t pieceSize);
 
     // Real (not normalised) parameter values as the plug-in's own state holds them, by ID.
     juce::StringPairArray getStateValues();
