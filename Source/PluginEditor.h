@@ -59,7 +59,7 @@ private:
     void saveToUserFolder (const juce::String& name);
     void writeToUserFolder (const juce::String& name);
     void chooseDiskFile (const juce::String& name);
-    void importChosen (const juce::Array<juce::File>& chosen);
+    void importChosen (const juce::Array<juce::File>& chosen, int unreachable);
     // The open save dialog. closePresetDialogs() destroys it first thing in the destructor, before any component.
     std::unique_ptr<juce::AlertWindow> saveDialog;
 

@@ -179,18 +179,20 @@ void OstrelWaveAudioProcessorEditor::onImportPresets()
     request.useNativeDialog = EditorDialogs::nativeChooserPicksFilesAndFolders (EditorDialogs::thisPlatform);
 
     juce::Component::SafePointer<OstrelWaveAudioProcessorEditor> safeThis (this);
-    EditorDialogs::launchChooser (fileChooser, request, [safeThis] (const juce::Array<juce::File>& chosen) {
-        if (safeThis != nullptr && ! chosen.isEmpty())
-            safeThis->importChosen (chosen);
+    EditorDialogs::launchPicker (fileChooser, request, [safeThis] (const juce::Array<juce::File>& chosen, int unreachable) {
+        if (safeThis != nullptr && (! chosen.isEmpty() || unreachable > 0))
+            safeThis->importChosen (chosen, unreachable);
     });
 }
 
 // Files of other kinds are passed over silently; presets that could not be read or copied are counted, as an
-// export counts its own. One import over all the items, so names taken in USER are looked up once.
-void OstrelWaveAudioProcessorEditor::importChosen (const juce::Array<juce::File>& chosen)
+// export counts its own, and so are the picks the chooser could not reach. One import over all the items, so
+// names taken in USER are looked up once.
+void OstrelWaveAudioProcessorEditor::importChosen (const juce::Array<juce::File>& chosen, int unreachable)
 {
     int count = 0;
     PresetImport import;
+    import.failures.unreadable += unreachable;
     juce::StringArray sources;
     juce::StringArray renamed;
     for (const auto& item : chosen)

@@ -1,6 +1,7 @@
 #include "EditorDialogs.h"
 
 #include "DialogKeysReturn.h"
+#include "PickedRows.h"
 #include "Processor/UserFile.h"
 
 EditorDialogs::ChooserHook EditorDialogs::chooserHook;
@@ -24,8 +25,16 @@ juce::File EditorDialogs::existingStart (const ChooserRequest& request)
     return suggestsFile ? UserFile::childOf (folder, start.getFileName()) : folder;
 }
 
-void EditorDialogs::launchChooser (std::unique_ptr<juce::FileChooser>& slot, const ChooserRequest& original,
+void EditorDialogs::launchChooser (std::unique_ptr<juce::FileChooser>& slot, const ChooserRequest& request,
                                    ChooserResult onResult)
+{
+    launchPicker (slot, request, [onResult = std::move (onResult)] (const juce::Array<juce::File>& chosen, int) {
+        onResult (chosen);
+    });
+}
+
+void EditorDialogs::launchPicker (std::unique_ptr<juce::FileChooser>& slot, const ChooserRequest& original,
+                                  PickResult onResult)
 {
     auto request = original;
     request.initialFileOrDirectory = existingStart (original);
@@ -33,16 +42,23 @@ void EditorDialogs::launchChooser (std::unique_ptr<juce::FileChooser>& slot, con
     if (chooserHook)
     {
         slot.reset();
-        chooserHook (request, std::move (onResult));
+        chooserHook (request, [onResult = std::move (onResult)] (const juce::Array<juce::File>& chosen) {
+            onResult (chosen, 0);
+        });
         return;
     }
 
     slot = std::make_unique<juce::FileChooser> (request.title, request.initialFileOrDirectory, request.filePatterns,
                                                 request.useNativeDialog);
-    slot->launchAsync (request.flags, [keys = DialogKeysReturn(), onResult = std::move (onResult)] (const juce::FileChooser& chooser) {
+    auto picked = std::make_shared<PickedRows>();
+    slot->launchAsync (request.flags, [keys = DialogKeysReturn(), picked, onResult = std::move (onResult)] (const juce::FileChooser& chooser) {
         keys.giveBack();
-        onResult (chooser.getResults());
+        int unreachable = 0;
+        const auto chosen = picked->answer (chooser.getResults(), unreachable);
+        onResult (chosen, unreachable);
     });
+    if (PickedRows::fallBackToTheFolder (request.flags))
+        picked->follow (request.title);
 }
 
 void EditorDialogs::showMessage (const juce::String& title, const juce::String& text, std::function<void()> onClosed)

@@ -57,10 +57,19 @@ public:
     // The chosen items; an empty array when the user cancelled.
     using ChooserResult = std::function<void (const juce::Array<juce::File>&)>;
 
+    // The chosen items, and how many picked rows named a file the chooser could not reach (listed under a name
+    // that is not UTF-8, with U+FFFD): the framework's own chooser answers such a pick with the folder it shows,
+    // or with a file picked before it, so the rows picked are the answer, less those it could not reach.
+    using PickResult = std::function<void (const juce::Array<juce::File>& chosen, int unreachable)>;
+
     // Puts a new chooser into `slot` (destroying any chooser held there) and opens it asynchronously. A start
     // folder that does not exist is replaced by its nearest existing parent, keeping a suggested file name.
     static void launchChooser (std::unique_ptr<juce::FileChooser>& slot, const ChooserRequest& request,
                                ChooserResult onResult);
+
+    // As launchChooser, also telling the picks it could not reach: for a chooser that picks files and folders.
+    static void launchPicker (std::unique_ptr<juce::FileChooser>& slot, const ChooserRequest& request,
+                              PickResult onResult);
 
     // An info message, or a warning for something that failed, without an associated component; `onClosed`
     // runs when it is dismissed.

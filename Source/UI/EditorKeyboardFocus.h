@@ -36,6 +36,9 @@ public:
     // keys can only have them from the keyboard or as the one Return presses, so it always shows them.
     static bool showsFocusRing (const juce::Component& control);
 
+    // True when `control` lies in an editor's window, where the keys' look follows the keyboard, not the mouse.
+    static bool isInEditorWindow (const juce::Component& control) { return holderOf (control) != nullptr; }
+
 private:
     void globalFocusChanged (juce::Component* focusedComponent) override;
     void setKeysMovedByKeyboard (bool byKeyboard);

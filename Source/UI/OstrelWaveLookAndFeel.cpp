@@ -111,7 +111,11 @@ void OstrelWaveLookAndFeel::drawComboBox (juce::Graphics& g, int width, int heig
     g.setColour (juce::Colour (FIELD));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 3.0f);
 
-    const bool focused = box.hasKeyboardFocus (true);
+    // In the editor a menu shows the keys as every control does, only once Tab or Shift-Tab brought them: opened
+    // and closed with the mouse it looks as before. A dialog's menu (a chooser's folder box) shows them while it
+    // holds them.
+    const bool focused = EditorKeyboardFocus::isInEditorWindow (box) ? EditorKeyboardFocus::showsFocusRing (box)
+                                                                     : box.hasKeyboardFocus (true);
     g.setColour (focused ? accentColour.withAlpha (0.7f) : juce::Colour (OUTLINE));
     g.drawRoundedRectangle (0.5f, 0.5f, std::max (0.0f, w - 1.0f), std::max (0.0f, h - 1.0f), 3.0f, 1.0f);
 

@@ -4,7 +4,7 @@
 
 // The editor's dark palette with an amber accent, and its own drawing of knobs, linear sliders, text-button
 // backgrounds, combo boxes and labels. Everything else keeps the V4 drawing with this palette; a toggle button
-// adds a focus ring to it while it shows that it holds the keys, as a text button does.
+// adds a focus ring to it while it shows that it holds the keys, as a text button and a combo box do.
 class OstrelWaveLookAndFeel : public juce::LookAndFeel_V4
 {
 public:

@@ -171,16 +171,21 @@ inline juce::Rectangle<int> boundsIn (const juce::Component& ancestor, const juc
     return ancestor.getLocalArea (&component, component.getLocalBounds());
 }
 
-// A click through a window's own peer (a dialog's, say), as the user meets it.
-inline void clickInWindow (juce::Component& window, juce::Component& target)
+// A click through a window's own peer (a dialog's, say), as the user meets it; `keys` held down (Ctrl, Shift).
+inline void clickInWindow (juce::Component& window, juce::Component& target, juce::ModifierKeys keys = {})
 {
     const auto where = boundsIn (window, target).getCentre().toFloat();
     auto& peer = *window.getPeer();
-    for (const auto buttons : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                                juce::ModifierKeys() })
+    // The platform's layer records the keys and buttons held before it passes an event on; menus and lists read them.
+    const auto before = juce::ModifierKeys::currentModifiers;
+    for (const auto buttons : { keys, keys.withFlags (juce::ModifierKeys::leftButtonModifier), keys })
+    {
+        juce::ModifierKeys::currentModifiers = before.withoutMouseButtons().withFlags (buttons.getRawFlags());
         peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where, buttons,
                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                juce::Time::currentTimeMillis());
+    }
+    juce::ModifierKeys::currentModifiers = before;
 }
 
 // Catches every chooser and message box the editor opens while it lives, for the test to read and answer.

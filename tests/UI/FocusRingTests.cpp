@@ -91,12 +91,33 @@ juce::Component* firstMatrixSwitch (juce::Component& editor)
     return matrix != nullptr ? ui_test::findFirst<juce::ToggleButton> (*matrix) : nullptr;
 }
 
+// The menu of this index among the panel's own menus.
+template <typename Panel>
+Finder menuIn (size_t index)
+{
+    return [index] (juce::Component& editor) -> juce::Component* {
+        auto* panel = ui_test::findFirst<Panel> (editor);
+        const auto menus = panel != nullptr ? ui_test::childrenOf<juce::ComboBox> (*panel) : std::vector<juce::ComboBox*>();
+        return index < menus.size() ? menus[index] : nullptr;
+    };
+}
+
+// How a menu that the click opened is closed; `none` for a control whose click opens no menu.
+enum class MenuClose
+{
+    none,
+    escape,
+    clickOnTheMenuAgain,
+    clickOnAnItem
+};
+
 struct Kind
 {
     const char* name;
     Finder find;
     bool clickKeepsKeys; // false: its click opens the browser or a dialog, which take the keys
     bool needsMatrix = false;
+    MenuClose close = MenuClose::none;
 };
 
 void PrintTo (const Kind& kind, std::ostream* out) { *out << kind.name; }
@@ -132,6 +153,51 @@ protected:
         for (int presses = 0; presses < 300 && focused() != &control; ++presses)
             tab();
         ASSERT_EQ (focused(), &control) << "Tab never reached it";
+    }
+
+    // The open menu's window, once one has opened.
+    static juce::Component* openMenu()
+    {
+        juce::Component* menu = nullptr;
+        ui_test::waitUntil ([&menu] {
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents() && menu == nullptr; ++i)
+                if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isShowing())
+                    menu = c;
+            return menu != nullptr;
+        });
+        return menu;
+    }
+
+    // Closes the menu that a click on `control` opened, as the user does.
+    void closeMenu (MenuClose close, juce::Component& control)
+    {
+        auto* menu = openMenu();
+        ASSERT_NE (menu, nullptr) << "the click opened no menu";
+        switch (close)
+        {
+            case MenuClose::none: return;
+            case MenuClose::escape: window().key (juce::KeyPress (juce::KeyPress::escapeKey)); break;
+            case MenuClose::clickOnTheMenuAgain: window().click (control); break;
+            case MenuClose::clickOnAnItem:
+            {
+                auto* item = ui_test::findFirst<juce::Component> (*menu, [] (juce::Component& c) {
+                    return c.getWidth() > 0 && c.getHeight() > 0 && c.isShowing();
+                });
+                ASSERT_NE (item, nullptr) << "the menu shows no item";
+                // A menu takes no click in its first moments, as a release meant for its opening would be one:
+                // clicked again until it has taken one.
+                juce::Component::SafePointer<juce::Component> stillOpen (menu);
+                ui_test::waitUntil ([&stillOpen, item] {
+                    if (stillOpen != nullptr && stillOpen->isShowing())
+                        ui_test::clickInWindow (*stillOpen, *item);
+                    return ui_test::openMenus() == 0;
+                });
+                break;
+            }
+        }
+        ASSERT_TRUE (ui_test::waitUntil ([] { return ui_test::openMenus() == 0; })) << "the menu did not close";
+        ui_test::deliverPostedMessages(); // the menu's result and the keys' return
     }
 
     // The control and what lies around it in the editor, for a person to look at.
@@ -183,6 +249,13 @@ TEST_P (KeyboardFocusRingTable, TabShowsTheKeysAndAClickDoesNot)
     if (! kind.clickKeepsKeys)
         return;
     window().click (*control);
+    if (kind.close != MenuClose::none)
+    {
+        closeMenu (kind.close, *control);
+        if (HasFatalFailure())
+            return;
+        photograph (*control, juce::String (kind.name) + "-closed");
+    }
     ASSERT_EQ (focused(), control) << "the click gave the keys elsewhere";
     EXPECT_FALSE (EditorKeyboardFocus::showsFocusRing (*control));
     const auto clicked = look (*control);
@@ -206,7 +279,12 @@ INSTANTIATE_TEST_SUITE_P (
                        Kind { "LfoSync", buttonIn<LFOSection> ("SYNC"), true },
                        Kind { "SubOctave", buttonIn<MacroSection> ("-1"), true },
                        Kind { "DelaySync", buttonIn<FXSection> ("SYNC"), true },
-                       Kind { "MatrixSwitch", firstMatrixSwitch, true, true }),
+                       Kind { "MatrixSwitch", firstMatrixSwitch, true, true },
+                       Kind { "MenuClosedWithEscape", menuIn<OscSection> (1), true, false, MenuClose::escape },
+                       Kind { "MenuClickedAgain", menuIn<OscSection> (1), true, false, MenuClose::clickOnTheMenuAgain },
+                       Kind { "MenuItemClicked", menuIn<OscSection> (1), true, false, MenuClose::clickOnAnItem },
+                       Kind { "FilterMenuClickedAgain", menuIn<FilterSection> (0), true, false,
+                              MenuClose::clickOnTheMenuAgain }),
     [] (const ::testing::TestParamInfo<Kind>& info) { return std::string (info.param.name); });
 
 namespace
@@ -300,4 +378,33 @@ TEST_F (KeyboardFocusRingTests, DialogButtonsShowTheKeysAndSaveGetsThemBackAsItH
     pressInDialog (juce::KeyPress (juce::KeyPress::escapeKey));
     ASSERT_TRUE (ui_test::waitUntil ([&] { return focused() == &save; })) << "the keys came back to SAVE";
     EXPECT_FALSE (EditorKeyboardFocus::showsFocusRing (save)) << "clicked";
+}
+
+// A menu that Tab reached and the keys opened keeps its ring however the keys close it: the keys are still there.
+TEST_F (KeyboardFocusRingTests, AMenuOpenedFromTheKeyboardKeepsItsRing)
+{
+    auto* menu = menuIn<OscSection> (1) (*editor);
+    ASSERT_NE (menu, nullptr);
+    tabTo (*menu);
+    if (HasFatalFailure())
+        return;
+    const auto tabbed = look (*menu);
+
+    window().key (juce::KeyPress (juce::KeyPress::returnKey));
+    closeMenu (MenuClose::escape, *menu);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ (focused(), menu);
+    EXPECT_TRUE (EditorKeyboardFocus::showsFocusRing (*menu)) << "closed with Escape";
+    EXPECT_TRUE (same (look (*menu), tabbed));
+
+    window().key (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_NE (openMenu(), nullptr);
+    window().key (juce::KeyPress (juce::KeyPress::downKey));
+    window().key (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (ui_test::waitUntil ([] { return ui_test::openMenus() == 0; }));
+    ui_test::deliverPostedMessages();
+    ASSERT_EQ (focused(), menu);
+    EXPECT_TRUE (EditorKeyboardFocus::showsFocusRing (*menu)) << "an item picked with the keys";
+    photograph (*menu, "menu-opened-from-the-keys");
 }

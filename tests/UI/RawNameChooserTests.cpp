@@ -1,7 +1,7 @@
 // The editor's real choosers opened on folders that hold names which are not UTF-8, as a user's Documents, Music
 // or Desktop may: the chooser lists them under names with U+FFFD, nothing is written or read past a string (these
 // tests run in the sanitizer build), and picking such a name loses nothing. The framework's chooser takes no
-// file its listed name does not reach, so no such pick hands our code a file: it stays on the folder it shows.
+// file its listed name does not reach: IMPORT then imports what was picked, never the folder around it.
 #include "PresetUiFixture.h"
 
 #include "common/RawFileNames.h"
@@ -60,6 +60,15 @@ juce::Component* modalWindow()
     return modal != nullptr && modal->isShowing() && modal->getPeer() != nullptr ? modal : nullptr;
 }
 
+// What IMPORT says of one picked preset it could not read, and of the start folder's good preset and its bad names.
+const juce::String unreadablePick ("0 presets loaded from 0 folder(s).\n1 could not be read.");
+
+juce::String startFolderImported()
+{
+    return "1 presets loaded from 1 folder(s).\n" + juce::String ((int) raw_names::everyBadStem().size())
+         + " could not be read.";
+}
+
 std::vector<std::string> sorted (std::vector<std::string> names)
 {
     std::sort (names.begin(), names.end());
@@ -67,14 +76,14 @@ std::vector<std::string> sorted (std::vector<std::string> names)
 }
 } // namespace
 
-class RawNameChooserTable : public PresetUiFixture, public ::testing::WithParamInterface<Case>
+// The chooser's start folder holds every bad name; a derived fixture says which chooser before this sets up.
+class RawNameChooserFixture : public PresetUiFixture
 {
 protected:
     void SetUp() override
     {
         PresetUiFixture::SetUp();
         EditorDialogs::chooserHook = nullptr; // the framework's own chooser; messages are still caught
-        std::tie (chooser, stemIndex) = GetParam();
         folder = startFolder (chooser);
         placeNames();
     }
@@ -179,15 +188,17 @@ protected:
         ui_test::deliverPostedMessages();
     }
 
-    void clickRow (const juce::String& name)
+    // The row listing `name`, once it is what a click on its middle meets, as the user sees it; null when never.
+    juce::Component* rowOnScreen (const juce::String& name)
     {
         const auto& contents = fileList->directoryContentsList;
         int row = 0;
         while (row < contents.getNumFiles() && contents.getFile (row).getFileName() != name)
             ++row;
-        ASSERT_LT (row, contents.getNumFiles()) << name << " is not listed";
+        EXPECT_LT (row, contents.getNumFiles()) << name << " is not listed";
+        if (row == contents.getNumFiles())
+            return nullptr;
         fileList->scrollToEnsureRowIsOnscreen (row);
-        // Clicked once the row is what a click on its middle meets, as the user sees it.
         juce::Component* rowComponent = nullptr;
         EXPECT_TRUE (ui_test::waitUntil ([this, row, &rowComponent] {
             rowComponent = fileList->getComponentForRowNumber (row);
@@ -196,11 +207,31 @@ protected:
             auto* hit = dialog->getComponentAt (ui_test::boundsIn (*dialog, *rowComponent).getCentre());
             return hit != nullptr && (hit == rowComponent || rowComponent->isParentOf (hit));
         })) << name << " has no row on the screen";
+        return rowComponent;
+    }
+
+    // A click on the row, Ctrl held to add it to the rows picked before.
+    void clickRow (const juce::String& name, juce::ModifierKeys keys = {})
+    {
+        auto* rowComponent = rowOnScreen (name);
         if (rowComponent == nullptr)
             return;
-        ui_test::clickInWindow (*dialog, *rowComponent);
-        EXPECT_TRUE (ui_test::waitUntil ([this, &name] { return fileList->getSelectedFile (0).getFileName() == name; }))
-            << "the row was not selected";
+        ui_test::clickInWindow (*dialog, *rowComponent, keys);
+        EXPECT_TRUE (ui_test::waitUntil ([this, &name] {
+            for (int i = 0; i < fileList->getNumSelectedFiles(); ++i)
+                if (fileList->getSelectedFile (i).getFileName() == name)
+                    return true;
+            return false;
+        })) << "the row was not selected";
+    }
+
+    // Two clicks on the row, as fast as a double-click.
+    void doubleClickRow (const juce::String& name)
+    {
+        if (auto* rowComponent = rowOnScreen (name))
+            for (int click = 0; click < 2; ++click)
+                ui_test::clickInWindow (*dialog, *rowComponent);
+        ui_test::deliverPostedMessages();
     }
 
     // Typed into the chooser's file name box, key by key, then Return.
@@ -248,6 +279,16 @@ protected:
     juce::FileListComponent* fileList = nullptr;
 };
 
+class RawNameChooserTable : public RawNameChooserFixture, public ::testing::WithParamInterface<Case>
+{
+protected:
+    void SetUp() override
+    {
+        std::tie (chooser, stemIndex) = GetParam();
+        RawNameChooserFixture::SetUp();
+    }
+};
+
 TEST_P (RawNameChooserTable, ListsTheNamesAndAPickLosesNothing)
 {
     openChooser();
@@ -262,16 +303,13 @@ TEST_P (RawNameChooserTable, ListsTheNamesAndAPickLosesNothing)
     switch (chooser)
     {
         case Chooser::import:
-            // The chooser cannot take the file, so it stays on the folder it shows, and Open imports that.
+            // The framework cannot take the file and would answer with the folder it shows: the pick is what
+            // is imported, and it could not be read.
             clickRow (picked);
             EXPECT_EQ (chooserBrowser->getSelectedFile (0), folder);
             clickIn (*dialog, "Open");
-            // Every preset under a name that is not UTF-8 is counted among those that could not be read.
-            EXPECT_EQ (waitForMessage(),
-                       std::make_pair (juce::String ("Import complete"),
-                                       "1 presets loaded from 1 folder(s).\n"
-                                           + juce::String ((int) raw_names::everyBadStem().size()) + " could not be read."));
-            EXPECT_EQ (userPresetFiles(), std::vector<std::string> { "Good.rqpreset" }) << "only the good one is copied";
+            EXPECT_EQ (waitForMessage(), std::make_pair (juce::String ("Import complete"), unreadablePick));
+            EXPECT_EQ (userPresetFiles(), std::vector<std::string>()) << "nothing but the pick is imported";
             break;
         case Chooser::loadWav:
         {
@@ -325,3 +363,89 @@ INSTANTIATE_TEST_SUITE_P (EveryChooser, RawNameChooserTable, ::testing::ValuesIn
                               return std::string (chooserNames[static_cast<int> (chooser)])
                                    + (chooser == Chooser::exportUserPresets ? "" : stemNames[std::get<1> (info.param)]);
                           });
+
+namespace
+{
+// Ways to pick in the import chooser, beside the bad name the issue was found with.
+enum class Pick
+{
+    theBadRow,
+    aGoodRowThenTheBadRow,
+    theBadRowAndAGoodRow,
+    theBadRowDoubleClicked,
+    noRow,
+    theBadRowThenASubfolderOpened
+};
+
+struct PickCase
+{
+    const char* name;
+    Pick pick;
+    juce::String message;
+    std::vector<std::string> imported;
+};
+
+void PrintTo (const PickCase& pickCase, std::ostream* out) { *out << pickCase.name; }
+} // namespace
+
+// IMPORT imports the rows picked: a row the framework cannot open is reported as a file that could not be read,
+// and never brings in the folder it lies in or a file picked before it. Open with no row picked imports the folder.
+class RawNameImportPickTable : public RawNameChooserFixture, public ::testing::WithParamInterface<PickCase>
+{
+};
+
+TEST_P (RawNameImportPickTable, ImportsOnlyWhatWasPicked)
+{
+    const auto& pickCase = GetParam();
+    const auto subfolder = folder.getChildFile ("Sub");
+    if (pickCase.pick == Pick::theBadRowThenASubfolderOpened)
+        ASSERT_TRUE (writePreset (subfolder.getChildFile ("Inner.rqpreset"), "Inner"));
+    openChooser();
+    if (HasFatalFailure())
+        return;
+    listing();
+    const auto bad = listedName (pickedStem (0) + ".rqpreset");
+
+    switch (pickCase.pick)
+    {
+        case Pick::theBadRow: clickRow (bad); break;
+        case Pick::aGoodRowThenTheBadRow:
+            clickRow ("Good.rqpreset");
+            clickRow (bad);
+            break;
+        case Pick::theBadRowAndAGoodRow:
+            clickRow (bad);
+            clickRow ("Good.rqpreset", juce::ModifierKeys::ctrlModifier);
+            EXPECT_EQ (fileList->getNumSelectedFiles(), 2);
+            break;
+        case Pick::theBadRowDoubleClicked: doubleClickRow (bad); break;
+        case Pick::noRow: break;
+        case Pick::theBadRowThenASubfolderOpened:
+            clickRow (bad);
+            doubleClickRow ("Sub");
+            EXPECT_TRUE (ui_test::waitUntil ([&] { return chooserBrowser->getRoot() == subfolder; }));
+            listing();
+            break;
+    }
+    if (pickCase.pick == Pick::theBadRow)
+        ui_test::writePng (ui_test::snapshot (*dialog), "import-chooser-bad-row-picked.png");
+    if (chooserIsOpen())
+        clickIn (*dialog, "Open");
+
+    EXPECT_EQ (waitForMessage(), std::make_pair (juce::String ("Import complete"), pickCase.message));
+    EXPECT_EQ (userPresetFiles(), pickCase.imported);
+    expectRawFilesKept();
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    EveryPick, RawNameImportPickTable,
+    ::testing::Values (
+        PickCase { "TheBadRow", Pick::theBadRow, unreadablePick, {} },
+        PickCase { "AGoodRowThenTheBadRow", Pick::aGoodRowThenTheBadRow, unreadablePick, {} },
+        PickCase { "TheBadRowAndAGoodRow", Pick::theBadRowAndAGoodRow,
+                   "1 presets loaded from 1 folder(s).\n1 could not be read.", { "Good.rqpreset" } },
+        PickCase { "TheBadRowDoubleClicked", Pick::theBadRowDoubleClicked, unreadablePick, {} },
+        PickCase { "NoRow", Pick::noRow, startFolderImported(), { "Good.rqpreset" } },
+        PickCase { "TheBadRowThenASubfolderOpened", Pick::theBadRowThenASubfolderOpened,
+                   "1 presets loaded from 1 folder(s).", { "Inner.rqpreset" } }),
+    [] (const ::testing::TestParamInfo<PickCase>& info) { return std::string (info.param.name); });
