@@ -187,7 +187,8 @@ protected:
                 openBrowser();
                 for (int i = 0; keys == KeysOn::theBrowserAfterTabs && i < 11; ++i)
                     window.key (tab);
-                EXPECT_TRUE (browser().hasKeyboardFocus (true));
+                // A window the server has just raised hands its keys on once the focus event arrives.
+                EXPECT_TRUE (ui_test::waitUntil ([this] { return browser().hasKeyboardFocus (true); }));
                 break;
             case KeysOn::theSaveDialogsNameField:
                 openSaveDialog ("fresh");
