@@ -106,6 +106,9 @@ void HostChecks::runAll()
         check ("state round trip", [this] { return checkStateRoundTrip(); });
         check ("a state's damaged tails are ignored, the wrapper's own is taken", [this] { return checkStateTails(); });
         check ("a state handed over in pieces restores as in one read", [this] { return checkStateInPieces(); });
+        check ("a preset loaded under the host's lock returns, and the host learns of the values after it",
+               [this] { return checkPresetLoadUnderHostLock(); });
+        check ("choices are lists with their names, whole numbers have their steps", [this] { return checkParameterInfo(); });
         check ("rates x block sizes", [this] { return checkRatesAndBlockSizes(); });
         check ("parameters set while processing", [this] { return checkParametersWhileProcessing(); });
         check ("a fresh instance and Init are heard", [this] { return checkFreshAndInitAreHeard(); });

@@ -49,6 +49,10 @@ private:
     juce::String checkStateTails();
     juce::String checkStateInPieces();
 
+    // Through the VST3 interfaces themselves (HostVst3Checks.cpp).
+    juce::String checkPresetLoadUnderHostLock();
+    juce::String checkParameterInfo();
+
     // Robustness (HostStressChecks.cpp).
     juce::String checkRatesAndBlockSizes();
     juce::String checkParametersWhileProcessing();

@@ -48,13 +48,15 @@ int HostEditorCheck::run (std::ostream& out)
     else
         for (int opening = 0; opening <= reopenings; ++opening)
             problems.add (openAndIdle (*instance, opening == 0));
+    problems.add (checkRecallAroundTheEditor());
 
     problems.removeEmptyStrings();
     for (const auto& problem : problems)
         out << "FAIL editor: " << problem << "\n";
     if (problems.isEmpty())
         out << "editor check passed: opened " << (reopenings + 1) << " times at " << editorWidth << " x "
-            << editorHeight << ", screenshot " << screenshot.getFullPathName() << "\n";
+            << editorHeight << ", screenshot " << screenshot.getFullPathName()
+            << "; a preset recalled under the host's lock with the editor open and removed\n";
     return problems.isEmpty() ? 0 : 1;
 }
 
