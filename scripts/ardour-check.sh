@@ -22,6 +22,8 @@ trap 'rm -rf "$work"' EXIT
 export HOME="$work/home"
 mkdir -p "$HOME/.vst3" "$HOME/.config/ardour7"
 cp -r "$bundle" "$HOME/.vst3/"
+# The host takes a scanner's cache only when it is newer than the bundle, to the second.
+find "$HOME/.vst3" -exec touch -d '1 minute ago' {} +
 # The Dummy backend is hidden from the host's list unless its settings say otherwise.
 cat > "$HOME/.config/ardour7/config" << 'XML'
 <?xml version="1.0" encoding="UTF-8"?>
@@ -39,7 +41,7 @@ run_phase() {
         timeout "$phase_seconds" ardour7-lua "$lua" "$phase" "$work/session" > "$log" 2>&1
         rc=$?
         set -e
-        grep -E "^(Filter Type menu|Polyphony):" "$log" || true
+        grep -E " steps$| ms$" "$log" || true
         if grep -q "^ARDOUR CHECK $phase PASSED" "$log"; then
             [ "$rc" -eq 0 ] && return 0
             echo "$phase: passed, then the host ended with status $rc in its teardown (attempt $attempt)"

@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libbenchmark-dev libpugixml-dev
     clang libclang-rt-14-dev llvm
     xvfb x11-utils libxtst-dev fonts-dejavu-core fontconfig-config
+    ardour
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -1,6 +1,6 @@
 -- Drives the plug-in in Debian's Ardour, headless (ardour7-lua, Dummy backend), as a musician would in the GUI.
 --   save <session folder>   two instances on two MIDI tracks; a preset saved from the first through the host's
---                           preset API and loaded on the second; parameters as the host shows them; the session saved
+--                           preset API and loaded on the second; choices and whole numbers in steps; the session saved
 --   reopen <session folder> the saved session opened in a new process: both instances hold what they held
 -- Each prints "ARDOUR CHECK <phase> PASSED" once everything held; the host's own teardown comes after it.
 local phase, folder = arg[1], arg[2]
@@ -35,26 +35,36 @@ local function near (a, b) return math.abs (a - b) < 1e-4 end
 -- Normalised values the preset and the session carry: a continuous one, a choice and a whole number at a step.
 local changes = { { "Master Volume", 0.25 }, { "Filter Type", 3 / 7 }, { "Polyphony", 4 / 15 } }
 
-local function check_changed (route, what)
+local function unchanged (route)
 	for _, change in ipairs (changes) do
 		local value = value_of (route, change[1])
-		check (near (value, change[2]), what .. ": " .. change[1] .. " is " .. value .. ", expected " .. change[2])
+		if not near (value, change[2]) then return change[1] .. " is " .. value .. ", expected " .. change[2] end
 	end
+	return nil
 end
 
--- A choice is a menu of its names in the host; a whole number moves in steps.
-local function check_kinds (route)
+-- The host learns of values the plug-in took from its message thread, just after the call that gave them: this waits
+-- for them, up to a deadline.
+local function check_changed (route, what)
+	local problem = unchanged (route)
+	local start = ARDOUR.LuaAPI.monotonic_time ()
+	while problem ~= nil and ARDOUR.LuaAPI.monotonic_time () - start < 10000000 do
+		ARDOUR.LuaAPI.usleep (10000)
+		problem = unchanged (route)
+	end
+	print (what .. ": the values after " .. math.floor ((ARDOUR.LuaAPI.monotonic_time () - start) / 1000) .. " ms")
+	check (problem == nil, what .. ": " .. tostring (problem))
+end
+
+-- A choice moves through its names in steps and a whole number through its numbers. (This host version builds no
+-- menu for a plug-in's list; it shows each step's text as the plug-in gives it.)
+local function check_steps (route)
 	local plug = plugin_of (route)
-	local _, pd = plug:get_parameter_descriptor (index_of (plug, "Filter Type"), ARDOUR.ParameterDescriptor ())
-	local points = ARDOUR.LuaAPI.desc_scale_points (pd[2])
-	local names = {}
-	for label, _ in pairs (points) do names[#names + 1] = label end
-	table.sort (names)
-	print ("Filter Type menu: " .. table.concat (names, ", "))
-	check (points["LP12"] ~= nil and points["LP24"] ~= nil and points["Formant"] ~= nil and #names == 8,
-	       "Filter Type offers no menu of its eight names")
-	local _, poly = plug:get_parameter_descriptor (index_of (plug, "Polyphony"), ARDOUR.ParameterDescriptor ())
-	print ("Polyphony: integer steps " .. tostring (poly[2].integer_step) .. ", " .. poly[2].lower .. " to " .. poly[2].upper)
+	for _, expected in ipairs ({ { "Filter Type", 8 }, { "Polyphony", 16 }, { "OSC 1 Coarse", 49 } }) do
+		local _, pd = plug:get_parameter_descriptor (index_of (plug, expected[1]), ARDOUR.ParameterDescriptor ())
+		print (expected[1] .. ": " .. pd[2].rangesteps .. " steps")
+		check (pd[2].rangesteps == expected[2], expected[1] .. " has " .. pd[2].rangesteps .. " steps, not " .. expected[2])
+	end
 end
 
 AudioEngine:set_backend ("None (Dummy)", "", "")
@@ -85,7 +95,7 @@ if phase == "save" then
 	io.stdout:flush ()
 	check (plugin_of (routes[2]):load_preset (preset), "the preset did not load")
 	check_changed (routes[2], "the second instance after the preset")
-	check_kinds (routes[2])
+	check_steps (routes[2])
 
 	check (Session:save_state ("", false, false, false, false, false) == 0, "the session was not saved")
 elseif phase == "reopen" then
