@@ -214,6 +214,7 @@ std::unique_ptr<juce::ComponentTraverser> OstrelWaveAudioProcessorEditor::create
 void OstrelWaveAudioProcessorEditor::timerCallback()
 {
     noteLabel.setText (midiNoteToName (processorRef.autoPlayNote.load()), juce::dontSendNotification);
+    midiLearnOverlay.followLearnState();
 }
 
 void OstrelWaveAudioProcessorEditor::updatePresetDisplay()

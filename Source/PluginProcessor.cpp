@@ -31,13 +31,9 @@ OstrelWaveAudioProcessor::OstrelWaveAudioProcessor()
     wavetableBank.loadBuiltInTables();
     voiceManager.setModMatrix (&modMatrix);
     voiceManager.bank = &wavetableBank;
-    selfReference = this;
 }
 
-OstrelWaveAudioProcessor::~OstrelWaveAudioProcessor()
-{
-    masterReference.clear();
-}
+OstrelWaveAudioProcessor::~OstrelWaveAudioProcessor() = default;
 
 const juce::String OstrelWaveAudioProcessor::getName() const { return "Ostrel Wave"; }
 

@@ -105,7 +105,6 @@ private:
     void handleMidiMessage (const juce::MidiMessage& message);
     void handleController (int controller, int value);
     void learnController (int controller);
-    void postLearnRepaint();
     void tickAutoPlay (int numSamples);
     void releaseAutoPlayNote();
     void updateMatrixSlots();
@@ -147,10 +146,5 @@ private:
     RawValue fx3Type {}, fx3Param1 {}, fx3Param2 {}, fx3Param3 {}, fx3Sync {};
     RawValue fx4Param1 {}, fx4Param2 {}, fx4Param3 {}, fx4Param4 {};
 
-    // Guards the repaint posted after a learn assignment. Made here, on the message thread: the framework
-    // creates a weak reference's shared state lazily, and that must never happen first on the audio thread.
-    juce::WeakReference<OstrelWaveAudioProcessor> selfReference;
-
-    JUCE_DECLARE_WEAK_REFERENCEABLE (OstrelWaveAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OstrelWaveAudioProcessor)
 };

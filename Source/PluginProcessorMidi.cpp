@@ -1,5 +1,5 @@
 // The block's MIDI: notes, pitch wheel, pressure, controllers, MIDI learn and learned mappings. Audio thread,
-// except setMidiLearnActive and the posted repaint.
+// except setMidiLearnActive.
 #include "PluginProcessor.h"
 
 namespace
@@ -74,19 +74,8 @@ void OstrelWaveAudioProcessor::learnController (int controller)
     if (target < 0)
         return;
 
+    // An open editor sees the table's change count move and repaints; nothing is posted from here.
     midiMappings.assign (controller, target);
-    postLearnRepaint();
-}
-
-// The only work handed to the message thread. It may find the processor gone, or no editor open.
-void OstrelWaveAudioProcessor::postLearnRepaint()
-{
-    juce::MessageManager::callAsync ([weak = selfReference]
-    {
-        if (auto* processor = weak.get())
-            if (auto* editor = processor->getActiveEditor())
-                editor->repaint();
-    });
 }
 
 void OstrelWaveAudioProcessor::applyMidiCC (int controller, float normalisedValue)

@@ -22,5 +22,6 @@ sanitized='^(Preset[A-Za-z]*Tests?|FactoryBankTest|SafeXmlReader|PluginState|Use
 sanitized+='|WavetableBankImport|WavetableImportHeaders|Editor(Lifetime|Robustness)Tests|DialogFocusTests|((EveryPanel|EveryKind)/)?KeyboardFocus[A-Za-z]*'
 sanitized+='|FullVolumeTests|PipeFileTests|StrictUtf8|FrameworkStrings|FrameworkFolderListing|SafeFolderListingTest'
 sanitized+='|CurrentPresetTests|TwoEditorsTests|(EveryPlace/)?EditorTeardownTable|(BothWays/)?BrowserKeysTable'
-sanitized+='|(EveryChooser/)?RawNameChooserTable|(EveryPick/)?RawNameImportPickTable|Vst3WrapperStateTails|Vst3HostCalls)\.|Fuzzer$'
+sanitized+='|(EveryChooser/)?RawNameChooserTable|(EveryPick/)?RawNameImportPickTable|Vst3WrapperStateTails|Vst3HostCalls'
+sanitized+='|AudioThreadControllerTests|Vst3AudioThreadTests)\.|Fuzzer$'
 ctest --test-dir build-san --output-on-failure --parallel "$(nproc)" --timeout 1800 -R "$sanitized"

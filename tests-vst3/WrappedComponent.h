@@ -32,6 +32,9 @@ public:
     bool setState (Steinberg::IBStream& stream);
     juce::MemoryBlock getState();
 
+    Steinberg::IPluginFactory& getFactory() const noexcept { return *factory; }
+    Steinberg::Vst::IComponent& getComponent() const noexcept { return *component; }
+
 private:
     Steinberg::IPluginFactory* factory = nullptr;
     Steinberg::Vst::IComponent* component = nullptr;

@@ -13,7 +13,9 @@ using PanelStyle::monospaced;
 } // namespace
 
 MidiLearnOverlay::MidiLearnOverlay (OstrelWaveAudioProcessor& processor, juce::Component& target)
-    : processorRef (processor), targetComponent (target)
+    : processorRef (processor), targetComponent (target),
+      seenMappingChanges (processor.midiMappings.getChangeCount()),
+      seenTargetWaiting (processor.midiLearnTarget.isWaiting())
 {
     setInterceptsMouseClicks (false, false);
 }
@@ -36,6 +38,20 @@ void MidiLearnOverlay::setActive (bool shouldBeActive)
         processorRef.midiLearnTarget.clear();
     }
     repaint();
+}
+
+void MidiLearnOverlay::followLearnState()
+{
+    const auto mappingChanges = processorRef.midiMappings.getChangeCount();
+    const bool targetWaiting = processorRef.midiLearnTarget.isWaiting();
+    if (mappingChanges == seenMappingChanges && targetWaiting == seenTargetWaiting)
+        return;
+
+    seenMappingChanges = mappingChanges;
+    seenTargetWaiting = targetWaiting;
+    // Out of learn mode nothing is drawn; switching it on repaints anyway.
+    if (processorRef.midiLearnActive.load())
+        repaint();
 }
 
 // The press is not consumed: the control underneath still reacts, so a knob can be dragged while it is picked.

@@ -18,6 +18,10 @@ public:
 
     void setActive (bool shouldBeActive);
 
+    // Called by the editor's timer: repaints when the audio thread has taken the target or changed a mapping,
+    // which it does without posting anything.
+    void followLearnState();
+
     // What the overlay writes: the instruction line, and the controller shown on a control ("CC7", or empty).
     juce::String getInstructionText() const;
     juce::String getControllerText (const juce::String& parameterId) const;
@@ -29,6 +33,8 @@ private:
 
     OstrelWaveAudioProcessor& processorRef;
     juce::Component& targetComponent;
+    juce::uint32 seenMappingChanges = 0;
+    bool seenTargetWaiting = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiLearnOverlay)
 };

@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -61,6 +63,19 @@ inline bool waitUntil (const std::function<bool()>& condition, int deadlineMilli
         }
         juce::Thread::sleep (1);
     }
+}
+
+// Runs work on a thread of its own, as a host's audio thread runs processBlock, while this (the message) thread
+// runs the message loop, so timers and repaints go on beside it as in a host. Returns once the work is done.
+inline void runOnAudioThread (const std::function<void()>& work)
+{
+    std::atomic<bool> finished { false };
+    std::thread audio ([&] {
+        work();
+        finished.store (true);
+    });
+    EXPECT_TRUE (waitUntil ([&] { return finished.load(); }, 120000));
+    audio.join();
 }
 
 // Runs the message loop until every timer running now, of a period up to `slowestPeriodMilliseconds`, has fired

@@ -6,14 +6,7 @@
 
 #include <pthread.h>
 
-#if defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  #define OSTREL_SANITIZED 1
- #endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define OSTREL_SANITIZED 1
-#endif
+#include "SanitizedBuild.h"
 
 #if ! defined(OSTREL_SANITIZED)
 // glibc's own entry points, so the replacements below can forward without recursing.
@@ -90,10 +83,28 @@ void ScopedAllocationCounter::noteAllocation() noexcept
         ++counter->allocations;
 }
 
-void ScopedAllocationCounter::noteLock() noexcept
+void ScopedAllocationCounter::noteLock (const void* mutex) noexcept
 {
     for (auto* counter = activeCounter; counter != nullptr; counter = counter->previous)
+    {
         ++counter->locks;
+        counter->recordMutex (mutex);
+    }
+}
+
+void ScopedAllocationCounter::noteSystemCall() noexcept
+{
+    for (auto* counter = activeCounter; counter != nullptr; counter = counter->previous)
+        ++counter->systemCalls;
+}
+
+void ScopedAllocationCounter::recordMutex (const void* mutex) noexcept
+{
+    for (size_t i = 0; i < numMutexes; ++i)
+        if (mutexes[i] == mutex)
+            return;
+    if (numMutexes < mutexes.size())
+        mutexes[numMutexes++] = mutex;
 }
 
 #if ! defined(OSTREL_SANITIZED)
@@ -150,13 +161,13 @@ void free (void* p)
 #if defined(OSTREL_COUNT_LOCKS)
 int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
-    ScopedAllocationCounter::noteLock();
+    ScopedAllocationCounter::noteLock (mutex);
     return glibcMutexLock (mutex);
 }
 
 int pthread_mutex_trylock (pthread_mutex_t* mutex)
 {
-    ScopedAllocationCounter::noteLock();
+    ScopedAllocationCounter::noteLock (mutex);
     return glibcMutexTrylock (mutex);
 }
 #endif
