@@ -112,7 +112,8 @@ juce::String HostChecks::checkParametersWhileProcessing()
     juce::String problem;
     juce::AudioBuffer<float> buffer (2, 512);
     float peak = 0.0f;
-    for (int block = 0; block < 500 && problem.isEmpty(); ++block)
+    // Processing goes on until the automation thread has made its changes, however slowly a loaded machine runs it.
+    for (int block = 0; (block < 500 || changes.load() < 1000) && problem.isEmpty(); ++block)
     {
         juce::MidiBuffer midi;
         if (block % 25 == 0)
