@@ -54,7 +54,8 @@ TEST_F (ProcessorAllocationTests, BusyBlocksAllocateNothingAndTakeNoLock)
     for (int b = 0; b < 400; ++b)
     {
         midi.clear();
-        // Chords beyond the polyphony limit (steals), the pedal collecting note-offs, wheel, pressure, sysex.
+        // Chords beyond the polyphony limit (steals), the pedal collecting note-offs, wheel, pressure, sysex, all
+        // notes off, all sound off and a host's reset.
         for (int n = 0; n < 6; ++n)
             midi.addEvent (on (36 + (b * 5 + n * 7) % 60), 0);
         midi.addEvent (cc (64, (b / 8) % 2 == 0 ? 127 : 0), 0);
@@ -66,6 +67,10 @@ TEST_F (ProcessorAllocationTests, BusyBlocksAllocateNothingAndTakeNoLock)
         midi.addEvent (sysex, 6, 0);
         if (b % 50 == 49)
             midi.addEvent (cc (123, 0), 0);
+        if (b % 60 == 59)
+            midi.addEvent (cc (120, 0), 0); // clears the effects
+        if (b % 90 == 89)
+            processor.reset(); // carried out by the next block
         if (b % 70 == 69)
             processor.allNotesOffRequested.store (true);
 
