@@ -4,6 +4,7 @@
 #include "PluginEditor.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -19,6 +20,9 @@ constexpr float autoPlayVelocity = 0.75f;
 // Tempos a host may report; anything else is a damaged play head and keeps the last good value. The upper
 // bound keeps tempo-synced LFO increments far from the point where their phase stops wrapping.
 constexpr double maxHostBpm = 1000.0;
+
+// A sound that rings for longer than this is reported to the host as one that never ends.
+constexpr double longestFiniteTailSeconds = 60.0;
 } // namespace
 
 OstrelWaveAudioProcessor::OstrelWaveAudioProcessor()
@@ -47,6 +51,7 @@ void OstrelWaveAudioProcessor::prepareToPlay (double sampleRate, int maximumBloc
     chorus.prepare (sampleRate, preparedBlockSize);
     delay.prepare (sampleRate, preparedBlockSize);
     reverb.prepare (sampleRate, preparedBlockSize);
+    soundOffFade.prepare (sampleRate);
 
     applyVoiceSettings();
     releaseAutoPlayNote();
@@ -54,10 +59,19 @@ void OstrelWaveAudioProcessor::prepareToPlay (double sampleRate, int maximumBloc
 
 void OstrelWaveAudioProcessor::releaseResources() {}
 
+void OstrelWaveAudioProcessor::reset() { resetRequested.store (true); }
+
 void OstrelWaveAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
     buffer.clear();
+
+    if (resetRequested.exchange (false))
+    {
+        voiceManager.reset();
+        clearEffects();
+        soundOffFade.reset();
+    }
 
     updateHostTempo();
     applyVoiceSettings();
@@ -82,19 +96,45 @@ void OstrelWaveAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
 void OstrelWaveAudioProcessor::render (juce::AudioBuffer<float>& buffer)
 {
     const int numSamples = buffer.getNumSamples();
-    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    for (int start = 0; start < numSamples;)
     {
-        const int length = juce::jmin (preparedBlockSize, numSamples - start);
+        int length = juce::jmin (preparedBlockSize, numSamples - start);
+        // A sound-off fade ends its slice where it reaches silence: the effects are cleared right there.
+        if (const int toSilence = soundOffFade.samplesToSilence(); toSilence > 0)
+            length = juce::jmin (length, toSilence);
         juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), 2, start, length);
-
-        voiceManager.process (slice);
-        distortion.process (slice);
-        chorus.process (slice);
-        delay.process (slice);
-        reverb.process (slice);
+        renderSlice (slice);
+        start += length;
     }
 
     buffer.applyGain (masterVolume->load());
+}
+
+void OstrelWaveAudioProcessor::renderSlice (juce::AudioBuffer<float>& slice)
+{
+    voiceManager.process (slice);
+    distortion.process (slice);
+    chorus.process (slice);
+    delay.process (slice);
+    reverb.process (slice);
+
+    if (soundOffFade.process (slice))
+        clearEffects();
+}
+
+// Every voice fades out at once, and so does the whole output, so that what the effects hold can be cleared.
+void OstrelWaveAudioProcessor::allSoundOff()
+{
+    voiceManager.allSoundOff();
+    soundOffFade.start();
+}
+
+void OstrelWaveAudioProcessor::clearEffects()
+{
+    distortion.reset();
+    chorus.reset();
+    delay.reset();
+    reverb.reset();
 }
 
 void OstrelWaveAudioProcessor::updateHostTempo()
@@ -187,16 +227,54 @@ void OstrelWaveAudioProcessor::updateFXFromParams()
     delay.setFeedback (fx3Param2->load());
     delay.setMix (fx3Param3->load());
 
-    // The third macro pushes the reverb towards fully wet.
-    const float mix = fx4Param4->load();
-    const float macro = macroParams[2]->load();
     reverb.setSize (fx4Param1->load());
     reverb.setDamping (fx4Param2->load());
     reverb.setPredelay (fx4Param3->load());
-    reverb.setMix (std::min (1.0f, mix + (1.0f - mix) * macro));
+    reverb.setMix (reverbMix());
 }
 
-double OstrelWaveAudioProcessor::getTailLengthSeconds() const { return 2.0; }
+// The third macro pushes the reverb towards fully wet.
+float OstrelWaveAudioProcessor::reverbMix() const
+{
+    const float mix = fx4Param4->load();
+    const float macro = macroParams[2]->load();
+    return std::min (1.0f, mix + (1.0f - mix) * macro);
+}
+
+// The longest release and the effects' decay, from the raw values, so any thread may ask. A looping amplitude
+// envelope sounds until its key or all-notes-off ends it: no tail a host could wait out.
+double OstrelWaveAudioProcessor::getTailLengthSeconds() const
+{
+    constexpr double never = std::numeric_limits<double>::infinity();
+    if (isOn (env2Params.loop))
+        return never;
+    const double seconds = std::max (0.0f, env2Params.release->load()) + effectsTailSeconds();
+    return seconds <= longestFiniteTailSeconds ? seconds : never;
+}
+
+// The effects are in series, so their tails add; one whose mix is 0 adds nothing of its own.
+double OstrelWaveAudioProcessor::effectsTailSeconds() const
+{
+    const double rate = preparedSampleRate;
+    double seconds = 0.0;
+    if (fx1Param3->load() > 0.0f)
+        seconds += Distortion::tailSeconds (fx1Param2->load());
+
+    const float modDepth = fx2Param2->load();
+    if (fx2Param3->load() > 0.0f)
+        seconds += Chorus::tailSeconds (static_cast<ModFXType> (truncated (fx2Type)), modDepth, modDepth * 0.85f, rate);
+
+    if (fx3Param3->load() > 0.0f)
+    {
+        const float time = fx3Param1->load();
+        const double delaySeconds = isOn (fx3Sync) ? Delay::syncedSeconds (hostBpm, time) : time * 0.001;
+        seconds += Delay::tailSeconds (delaySeconds, fx3Param2->load(), rate);
+    }
+
+    if (reverbMix() >= RQReverb::silentMix)
+        seconds += RQReverb::tailSeconds (fx4Param1->load(), fx4Param3->load(), rate);
+    return seconds;
+}
 bool OstrelWaveAudioProcessor::acceptsMidi() const { return true; }
 bool OstrelWaveAudioProcessor::producesMidi() const { return false; }
 bool OstrelWaveAudioProcessor::isMidiEffect() const { return false; }

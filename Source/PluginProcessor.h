@@ -14,6 +14,7 @@
 #include "Processor/MidiLearnTarget.h"
 #include "Processor/MidiMappingTable.h"
 #include "Processor/ParameterIndex.h"
+#include "Processor/SoundOffFade.h"
 
 #include <array>
 #include <atomic>
@@ -29,6 +30,9 @@ public:
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
+    // Asks for every voice to end and every effect to be cleared before the next block: a host may call this on
+    // another thread than the one it processes on.
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
 
@@ -109,7 +113,12 @@ private:
     void releaseAutoPlayNote();
     void updateMatrixSlots();
     void updateFXFromParams();
+    float reverbMix() const;
     void render (juce::AudioBuffer<float>& buffer);
+    void renderSlice (juce::AudioBuffer<float>& slice);
+    void allSoundOff();
+    void clearEffects();
+    double effectsTailSeconds() const;
     using SavedValues = std::vector<std::pair<juce::RangedAudioParameter*, float>>;
     SavedValues savedValuesIn (const juce::ValueTree& state) const;
     void settleRestoredValues (const SavedValues& saved);
@@ -122,14 +131,17 @@ private:
     Delay delay;
     RQReverb reverb;
 
-    double hostBpm = 120.0;
+    // Atomic because getTailLengthSeconds may read them on any thread; written by the audio thread and prepare.
+    std::atomic<double> hostBpm { 120.0 };
     float modWheel = 0.0f;
     float aftertouch = 0.0f;
     float pitchBendRange = 2.0f;
     int autoPlaySampleCounter = 0;
     int autoPlayStep = 0;
-    double preparedSampleRate = 44100.0; // the rate given to prepareToPlay, which every host passes there
-    int preparedBlockSize = 0;           // 0 until prepareToPlay
+    std::atomic<double> preparedSampleRate { 44100.0 }; // the rate given to prepareToPlay, which every host passes there
+    int preparedBlockSize = 0;                           // 0 until prepareToPlay
+    SoundOffFade soundOffFade;
+    std::atomic<bool> resetRequested { false };
 
     // Raw-value pointers, in layout order; the matrix slots are regrouped by kind.
     OscParams osc1Params, osc2Params;

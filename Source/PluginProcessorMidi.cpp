@@ -42,7 +42,9 @@ void OstrelWaveAudioProcessor::handleMidiMessage (const juce::MidiMessage& messa
         voiceManager.noteOff (message.getNoteNumber());
     else if (message.isPitchWheel())
         voiceManager.setPitchBend (static_cast<float> (message.getPitchWheelValue() - 8192) * (1.0f / 8192.0f) * pitchBendRange);
-    else if (message.isAllNotesOff() || message.isAllSoundOff())
+    else if (message.isAllSoundOff())
+        allSoundOff();
+    else if (message.isAllNotesOff())
         voiceManager.allNotesOff();
     else if (message.isChannelPressure())
         aftertouch = static_cast<float> (message.getChannelPressureValue()) / 127.0f;

@@ -17,6 +17,8 @@ public:
         return y;
     }
 
+    void clear() { line.clear(); }
+
     // Seconds subtracted from the delay on reading; the owner writes it directly, within 0..delay.
     float modulation = 0.0f;
 

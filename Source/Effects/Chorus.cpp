@@ -1,5 +1,6 @@
 #include "Chorus.h"
 
+#include "EffectTail.h"
 #include "Engine/CycleSine.h"
 
 #include <algorithm>
@@ -13,12 +14,15 @@ constexpr float maxDelay = static_cast<float> (Chorus::lineLength - 2);
 // Written so that NaN lands on the lower limit and can never index outside the line.
 float limitDelay (float d) { return d >= 1.0f ? (d <= maxDelay ? d : maxDelay) : 1.0f; }
 
-float allStages (std::array<float, 4>& state, float u, float c)
+// Four first-order all-passes, (c + z^-1) / (1 + c z^-1) each: unity gain at every frequency, so the sweep of c
+// moves only the phase, and the notches come from the dry signal the mix adds back.
+float allStages (std::array<float, 4>& inputs, std::array<float, 4>& outputs, float u, float c)
 {
-    for (auto& previous : state)
+    for (size_t n = 0; n < inputs.size(); ++n)
     {
-        const float y = previous + (u - previous) * c;
-        previous = u;
+        const float y = inputs[n] + (u - outputs[n]) * c;
+        inputs[n] = u;
+        outputs[n] = y;
         u = y;
     }
     return u;
@@ -34,6 +38,8 @@ void Chorus::prepare (double newSampleRate, int)
     lfoPhase = 0.0;
     phaserStateL.fill (0.0f);
     phaserStateR.fill (0.0f);
+    phaserOutputL.fill (0.0f);
+    phaserOutputR.fill (0.0f);
     updateLFORate();
 }
 
@@ -45,6 +51,8 @@ void Chorus::reset()
     std::fill (bufferR.begin(), bufferR.end(), 0.0f);
     phaserStateL.fill (0.0f);
     phaserStateR.fill (0.0f);
+    phaserOutputL.fill (0.0f);
+    phaserOutputR.fill (0.0f);
 }
 
 void Chorus::setRate (float hz)
@@ -55,7 +63,21 @@ void Chorus::setRate (float hz)
 
 void Chorus::updateLFORate() { lfoIncrement = static_cast<double> (rate) / sampleRate; }
 
-void Chorus::setFeedback (float f) { feedback = f > 0.0f ? std::min (f, 0.98f) : 0.0f; }
+void Chorus::setFeedback (float f) { feedback = limitFeedback (f); }
+
+// The phaser's stages each ring with their pole at -c; the delay types hold their longest delay for every pass
+// round the feedback.
+double Chorus::tailSeconds (ModFXType type, float depth, float feedback, double sampleRate)
+{
+    const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    const double swing = std::abs (static_cast<double> (depth));
+    if (type == ModFXType::Phaser)
+        return 4.0 * (1.0 + effect_tail::passesToFloor (0.99 * swing)) / rate;
+
+    const double base = type == ModFXType::Flanger ? 0.002 : 0.020;
+    const double longest = std::min (base * (1.0 + swing), static_cast<double> (maxDelay) / rate);
+    return longest * (1.0 + effect_tail::passesToFloor (limitFeedback (feedback)));
+}
 
 float Chorus::readDelay (const std::vector<float>& line, float delaySamples) const
 {
@@ -108,8 +130,8 @@ void Chorus::processPhaser (float* left, float* right, int numSamples)
             const float c = lfo[i - start] * depth * 0.99f;
             const float xL = left[i];
             const float xR = right[i];
-            left[i] = xL + (allStages (phaserStateL, xL, c) - xL) * mix;
-            right[i] = xR + (allStages (phaserStateR, xR, c) - xR) * mix;
+            left[i] = xL + (allStages (phaserStateL, phaserOutputL, xL, c) - xL) * mix;
+            right[i] = xR + (allStages (phaserStateR, phaserOutputR, xR, c) - xR) * mix;
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -16,7 +17,7 @@ enum class ModFXType : int32_t
 };
 
 // One sine LFO driving either a modulated stereo delay (chorus, ensemble, flanger; the two sides move in
-// opposite directions) or a chain of four one-zero stages per side (phaser).
+// opposite directions) or a chain of four first-order all-pass stages per side (phaser).
 class Chorus
 {
 public:
@@ -31,6 +32,10 @@ public:
     void setRate (float hz);
     void setDepth (float newDepth) { depth = newDepth; }
     void setFeedback (float f);
+    static float limitFeedback (float f) { return f > 0.0f ? std::min (f, 0.98f) : 0.0f; }
+
+    // Seconds the effect rings on after its input ends with these settings.
+    static double tailSeconds (ModFXType type, float depth, float feedback, double sampleRate);
     void setMix (float newMix) { mix = newMix; }
     void setEnabled (bool shouldBeEnabled) { enabled = shouldBeEnabled; }
 
@@ -59,6 +64,9 @@ private:
     // Double, so that slow rates at high sample rates still advance the phase.
     double lfoPhase = 0.0;
     double lfoIncrement = 0.0;
+    // Each phaser stage's previous input and previous output.
     std::array<float, 4> phaserStateL {};
     std::array<float, 4> phaserStateR {};
+    std::array<float, 4> phaserOutputL {};
+    std::array<float, 4> phaserOutputR {};
 };

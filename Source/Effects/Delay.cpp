@@ -1,5 +1,7 @@
 #include "Delay.h"
 
+#include "EffectTail.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -39,7 +41,7 @@ void Delay::reset()
     std::fill (bufferR.begin(), bufferR.end(), 0.0f);
 }
 
-void Delay::setFeedback (float f) { feedback = f > 0.0f ? std::min (f, 0.98f) : 0.0f; }
+void Delay::setFeedback (float f) { feedback = limitFeedback (f); }
 
 void Delay::setTimeMs (float ms) { delaySamples = limitDelay (static_cast<float> (sampleRate) * ms * 0.001f); }
 
@@ -48,8 +50,21 @@ void Delay::setTempoSync (bool, double bpm, float timeMs)
     if (! (bpm > 0.0) || ! std::isfinite (bpm))
         return;
 
-    const auto seconds = static_cast<float> (syncBeats[static_cast<size_t> (syncIndex (timeMs))] / (bpm / 60.0));
+    const auto seconds = syncedSeconds (bpm, timeMs);
     delaySamples = limitDelay (static_cast<float> (sampleRate) * (seconds * 1000.0f) * 0.001f);
+}
+
+float Delay::syncedSeconds (double bpm, float timeMs)
+{
+    return static_cast<float> (syncBeats[static_cast<size_t> (syncIndex (timeMs))] / (bpm / 60.0));
+}
+
+// Every pass round the feedback takes one delay time; the stereo type's right echo takes 1.02 of it.
+double Delay::tailSeconds (double delaySeconds, float feedback, double sampleRate)
+{
+    const double longest = static_cast<double> (maxDelaySamples) / (sampleRate > 0.0 ? sampleRate : 44100.0);
+    const double echo = 1.02 * std::clamp (delaySeconds, 0.0, longest);
+    return echo * (1.0 + effect_tail::passesToFloor (limitFeedback (feedback)));
 }
 
 float Delay::readAt (const std::vector<float>& line, float delay) const

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -29,12 +30,18 @@ public:
     void setType (DelayType newType) { type = newType; }
     void setMix (float newMix) { mix = newMix; }
     void setFeedback (float f);
+    static float limitFeedback (float f) { return f > 0.0f ? std::min (f, 0.98f) : 0.0f; }
     void setDamping (float d) { damping = d; }
     void setEnabled (bool shouldBeEnabled) { enabled = shouldBeEnabled; }
     void setTimeMs (float ms);
     // `syncOn` is accepted for the caller's symmetry and not used. A tempo that is not a positive finite number
     // keeps the current delay time.
     void setTempoSync (bool syncOn, double bpm, float timeMs);
+    // The note length the time knob selects when synced, in seconds at this tempo.
+    static float syncedSeconds (double bpm, float timeMs);
+
+    // Seconds the echoes ring on after the input ends, for a delay time in seconds.
+    static double tailSeconds (double delaySeconds, float feedback, double sampleRate);
 
     // Linear-interpolated read `delay` samples behind the write position (1..lineLength - 1).
     float readAt (const std::vector<float>& line, float delay) const;

@@ -1,5 +1,6 @@
 #include "Distortion.h"
 
+#include "EffectTail.h"
 #include "Engine/LadderTanh.h"
 
 #include <cmath>
@@ -66,6 +67,14 @@ void Distortion::reset()
 {
     toneStateL = 0.0f;
     toneStateR = 0.0f;
+}
+
+// The state falls by e^(-2 pi toneHz / rate) a sample once the input is silent, whatever the rate.
+double Distortion::tailSeconds (float toneHz)
+{
+    if (! (toneHz > 0.0f))
+        return 0.0;
+    return -std::log (effect_tail::floorGain) / (2.0 * juce::MathConstants<double>::pi * static_cast<double> (toneHz));
 }
 
 void Distortion::setTone (float hz)

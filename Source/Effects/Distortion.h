@@ -24,6 +24,9 @@ public:
     void prepare (double newSampleRate, int blockSize);
     void reset();
 
+    // Seconds the tone stage's state takes to settle after the input ends.
+    static double tailSeconds (float toneHz);
+
     void setType (DistType newType) { type = newType; }
     void setDrive (float newDrive) { drive = newDrive; }
     void setTone (float hz);

@@ -26,6 +26,15 @@ EarlyReflections::EarlyReflections (int sampleRate)
     }
 }
 
+void EarlyReflections::clear()
+{
+    for (auto* line : { &tapsL, &tapsR, &crossDelayL, &crossDelayR })
+        line->clear();
+    crossFilterL.reset();
+    crossFilterR.reset();
+    outL = outR = 0.0f;
+}
+
 float EarlyReflections::tapSum (const ZarvoDelay& line, const TapDistances& distances,
                                 const std::array<double, tapCount>& gains)
 {

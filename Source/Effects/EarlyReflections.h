@@ -20,6 +20,9 @@ public:
 
     void process (float inL, float inR);
 
+    // Silence in every line and filter, without allocating.
+    void clear();
+
     float outL = 0.0f;
     float outR = 0.0f;
 
@@ -30,8 +33,9 @@ private:
 
     ZarvoDelay tapsL;
     ZarvoDelay tapsR;
-    juce::IIRFilter crossFilterL;
-    juce::IIRFilter crossFilterR;
+    // Single-threaded filters: their reset takes no lock on the audio thread.
+    juce::SingleThreadedIIRFilter crossFilterL;
+    juce::SingleThreadedIIRFilter crossFilterR;
     ZarvoDelay crossDelayL;
     ZarvoDelay crossDelayR;
     // Tap times turned into samples once, at construction.

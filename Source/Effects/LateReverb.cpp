@@ -31,6 +31,19 @@ LateReverb::LateReverb (int sampleRate)
     lpR.setCoefficients (inputCoefficients);
 }
 
+void LateReverb::clear()
+{
+    for (auto* allpass : { &apL1, &apL2, &apL3, &apL4, &apR1, &apR2, &apR3, &apR4 })
+        allpass->clear();
+    for (auto* nested : { &nestL1, &nestL2, &nestR1, &nestR2 })
+        nested->clear();
+    for (auto* line : { &dL1, &dL2, &dL3, &dL4, &dR1, &dR2, &dR3, &dR4 })
+        line->clear();
+    lpL.reset();
+    lpR.reset();
+    outL = outR = 0.0f;
+}
+
 void LateReverb::process (float time, float inL, float inR)
 {
     const double phase = static_cast<double> (time) * juce::MathConstants<double>::twoPi;

@@ -22,6 +22,9 @@ public:
     // `time` is the reverb's running time in seconds; it drives the slow modulation of one allpass per tank.
     void process (float time, float inL, float inR);
 
+    // Silence in every line and filter, without allocating.
+    void clear();
+
     float outL = 0.0f;
     float outR = 0.0f;
     float decay = 0.7f;
@@ -32,13 +35,14 @@ private:
     Wrap wrapL;
     Nested nestL1, nestL2;
     ZarvoDelay dL1, dL2, dL3, dL4;
-    juce::IIRFilter lpL;
+    // Single-threaded filters: their reset takes no lock on the audio thread.
+    juce::SingleThreadedIIRFilter lpL;
 
     AllpassFilter apR1, apR2, apR3, apR4;
     Wrap wrapR;
     Nested nestR1, nestR2;
     ZarvoDelay dR1, dR2, dR3, dR4;
-    juce::IIRFilter lpR;
+    juce::SingleThreadedIIRFilter lpR;
 
     // The slow sines of apL3 and apR3.
     SineModulation modulationL, modulationR;

@@ -10,6 +10,9 @@ class Nested final : public Processor
 public:
     Nested (float delaySeconds, float gain, Processor* inner, int sampleRate);
 
+    // Clears its own line; the inner processor is its owner's to clear.
+    void clear() { line.clear(); }
+
     float process (float x) override
     {
         const float v = inner->process (line.read());

@@ -1,6 +1,15 @@
 #include "Reverb.h"
 
+#include "EffectTail.h"
+
 #include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double diffusionSeconds = 0.6;
+constexpr double tankTripSeconds = 0.9;
+} // namespace
 
 void RQReverb::prepare (double newSampleRate, int)
 {
@@ -29,6 +38,20 @@ void RQReverb::reset()
     std::fill (predelayL.begin(), predelayL.end(), 0.0f);
     std::fill (predelayR.begin(), predelayR.end(), 0.0f);
     predelayWritePos = 0;
+    if (late != nullptr)
+        late->clear();
+    if (early != nullptr)
+        early->clear();
+}
+
+// A trip round the tank's figure eight passes the recirculation gain four times. How long a trip takes and how long
+// the diffusion rings were measured on noise bursts at 8 to 192 kHz (the low rates ring longest), with room to spare.
+double RQReverb::tailSeconds (float size, float predelayMs, double sampleRate)
+{
+    const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    const double predelay = std::clamp (static_cast<double> (predelayMs) * 0.001, 0.0, (predelayLength - 1) / rate);
+    const double decay = std::clamp (static_cast<double> (decayForSize (size)), 0.0, 1.0);
+    return predelay + diffusionSeconds + tankTripSeconds * effect_tail::passesToFloor (std::pow (decay, 4.0));
 }
 
 void RQReverb::setSize (float s)
@@ -52,7 +75,7 @@ void RQReverb::process (juce::AudioBuffer<float>& buffer)
     if (! enabled || late == nullptr || buffer.getNumChannels() < 1)
         return;
     // Below this the block passes untouched and no state moves; the tail resumes when the mix rises again.
-    if (mix < 0.001f)
+    if (mix < silentMix)
         return;
 
     auto* left = buffer.getWritePointer (0);

@@ -14,10 +14,13 @@ class RQReverb
 {
 public:
     static constexpr int predelayLength = 9600;
+    // Below this mix a block passes untouched and no state moves.
+    static constexpr float silentMix = 0.001f;
 
     RQReverb() = default;
 
     void prepare (double newSampleRate, int blockSize);
+    // Silence in the predelay, both stages and the damping, without allocating.
     void reset();
 
     void setSize (float s);
@@ -26,6 +29,9 @@ public:
     void setPredelay (float ms);
     void setWidth (float w) { width = w; }
     void setEnabled (bool shouldBeEnabled) { enabled = shouldBeEnabled; }
+
+    // Seconds the reverb rings on after its input ends at this size and predelay.
+    static double tailSeconds (float size, float predelayMs, double sampleRate);
 
     // In place; a one-channel buffer is both inputs and receives the right output.
     void process (juce::AudioBuffer<float>& buffer);

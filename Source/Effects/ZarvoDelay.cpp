@@ -1,10 +1,13 @@
 #include "ZarvoDelay.h"
 
+#include <algorithm>
 #include <cmath>
 
 ZarvoDelay::ZarvoDelay (float seconds, int rate) : sampleRate (rate) { resize (seconds); }
 
 ZarvoDelay::ZarvoDelay (int rate) : sampleRate (rate) {}
+
+void ZarvoDelay::clear() { std::fill (buffer.begin(), buffer.end(), 0.0f); }
 
 int ZarvoDelay::samplesFor (float seconds) const
 {

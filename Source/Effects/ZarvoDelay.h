@@ -19,6 +19,8 @@ public:
 
     void resize (float seconds);
     int size() const { return length; }
+    // Silence in every sample; the length stays.
+    void clear();
 
     void write (float x)
     {

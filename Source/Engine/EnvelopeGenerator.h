@@ -43,6 +43,7 @@ public:
     void noteOff();
 
     bool isActive() const { return stage != Stage::Idle; }
+    bool isReleasing() const { return stage == Stage::Release; }
 
     float applyCurve (float t) const;
     float getNextSample();

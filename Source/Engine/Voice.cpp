@@ -60,6 +60,7 @@ void Voice::reset()
     stealPending = false;
     pendingNote = -1;
     pendingReleased = false;
+    finalRelease = false;
     active = false;
     released = false;
     note = -1;

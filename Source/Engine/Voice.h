@@ -85,6 +85,8 @@ public:
     bool pendingGlide = false;
     // A note-off reached the pending note before it could start: it starts released.
     bool pendingReleased = false;
+    // The note has been ended for good: its amplitude envelope no longer loops, so its release frees the voice.
+    bool finalRelease = false;
 
     float pitchDrift = 0.0f, pitchDriftRate = 0.0f;
     float tableDrift = 0.0f, tableDriftRate = 0.0f;

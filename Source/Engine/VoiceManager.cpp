@@ -80,6 +80,14 @@ void VoiceManager::prepare (double newSampleRate, int newBlockSize)
 
     for (auto& voice : voices)
         voice.prepare (sampleRate, blockSize);
+    reset();
+}
+
+void VoiceManager::reset()
+{
+    for (auto& voice : voices)
+        voice.reset();
+    sustainedNotes.clearQuick();
 }
 
 void VoiceManager::setMaxVoices (int count)
@@ -95,14 +103,16 @@ void VoiceManager::setMaxVoices (int count)
 void VoiceManager::retireVoicesAboveLimit()
 {
     for (size_t i = static_cast<size_t> (maxVoices); i < voices.size(); ++i)
-    {
-        auto& voice = voices[i];
-        if (! voice.active)
-            continue;
-        voice.stealPending = true;
-        voice.pendingNote = -1;
-        voice.pendingReleased = false;
-    }
+        if (voices[i].active)
+            fadeOutAndFree (voices[i]);
+}
+
+// The steal fade without a note to follow it: the voice is freed when the fade ends.
+void VoiceManager::fadeOutAndFree (Voice& voice)
+{
+    voice.stealPending = true;
+    voice.pendingNote = -1;
+    voice.pendingReleased = false;
 }
 
 void VoiceManager::setGlideTime (float seconds)
@@ -198,6 +208,7 @@ void VoiceManager::activateVoice (Voice& voice, int note, float velocity, bool g
     voice.stealFadeGain = 1.0f;
     voice.stealPending = false;
     voice.pendingReleased = false;
+    voice.finalRelease = false;
 
     applyParamsToVoice (voice, params);
 
@@ -272,8 +283,14 @@ void VoiceManager::releaseNote (int note)
         if (voice.stealPending && voice.pendingNote == note)
             voice.pendingReleased = true;
 
-        if (voice.released || voice.note != note)
+        if (voice.note != note)
             continue;
+        // A released note that a looping envelope has started again: the key's next release ends it.
+        if (voice.released)
+        {
+            endForGood (voice);
+            continue;
+        }
         voice.released = true;
         voice.env1.noteOff();
         voice.env2.noteOff();
@@ -295,10 +312,45 @@ void VoiceManager::allNotesOff()
 {
     for (auto& voice : voices)
     {
+        // A stolen voice then fades out and is freed instead of starting the note that waited for it.
+        voice.pendingNote = -1;
+        voice.finalRelease = true;
+        voice.env2.setLoop (false);
         voice.env1.noteOff();
         voice.env2.noteOff();
         voice.env3.noteOff();
     }
+}
+
+void VoiceManager::allSoundOff()
+{
+    for (auto& voice : voices)
+    {
+        if (! voice.active)
+            continue;
+        fadeOutAndFree (voice);
+        voice.released = true; // nothing is held any more: the next note does not glide as legato
+        voice.finalRelease = true;
+    }
+}
+
+// From here the amplitude envelope releases without looping: once more if it has started again, or else to the
+// end of the release it is in.
+void VoiceManager::endForGood (Voice& voice)
+{
+    voice.finalRelease = true;
+    voice.env2.setLoop (false);
+    if (voice.env2.isReleasing())
+        return;
+    voice.env1.noteOff();
+    voice.env2.noteOff();
+    voice.env3.noteOff();
+}
+
+// Released, and its envelope's loop has taken it back to attack, decay or sustain.
+bool VoiceManager::restsAfterLoop (const Voice& voice)
+{
+    return voice.released && voice.env2.isActive() && ! voice.env2.isReleasing();
 }
 
 //==============================================================================
@@ -306,8 +358,14 @@ void VoiceManager::updateFromParams (const SynthParamSnapshot& snapshot)
 {
     params = snapshot;
     for (auto& voice : voices)
-        if (voice.active)
-            applyParamsToVoice (voice, params);
+    {
+        if (! voice.active)
+            continue;
+        applyParamsToVoice (voice, params);
+        // The loop switched off under a note it had started again: that note's key is up, so it ends.
+        if (! params.env2Loop && restsAfterLoop (voice))
+            endForGood (voice);
+    }
 }
 
 void VoiceManager::applyParamsToVoice (Voice& voice, const SynthParamSnapshot& s) const
@@ -354,7 +412,7 @@ void VoiceManager::applyParamsToVoice (Voice& voice, const SynthParamSnapshot& s
     setUpEnvelope (voice.env1, s.env1Attack, s.env1Decay, s.env1Sustain, s.env1Hold, s.env1Release, s.env1Curve,
                    s.env1Loop, s.env1VelSens);
     setUpEnvelope (voice.env2, s.env2Attack, s.env2Decay, s.env2Sustain, s.env2Hold, s.env2Release, s.env2Curve,
-                   s.env2Loop, s.env2VelSens);
+                   s.env2Loop && ! voice.finalRelease, s.env2VelSens);
     setUpEnvelope (voice.env3, s.env3Attack, s.env3Decay, s.env3Sustain, s.env3Hold, s.env3Release, s.env3Curve,
                    s.env3Loop, s.env3VelSens);
 

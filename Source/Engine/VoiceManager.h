@@ -49,7 +49,12 @@ public:
 
     VoiceManager();
 
+    // Ends every voice: a note sounding now would not keep its pitch, envelope times or filter state across a new
+    // rate or block size. Called while processing is stopped.
     void prepare (double sampleRate, int blockSize);
+
+    // Frees every voice at once and forgets the notes the pedal holds; the next block starts from silence.
+    void reset();
 
     void setMaxVoices (int count);
     void setGlideTime (float seconds);
@@ -60,7 +65,10 @@ public:
 
     void noteOn (int note, float velocity);
     void noteOff (int note);
+    // Releases every note for good: looping envelopes stop looping and notes waiting for a stolen voice never start.
     void allNotesOff();
+    // Every voice fades out over the steal fade and is freed; notes waiting for a stolen voice never start.
+    void allSoundOff();
 
     void updateFromParams (const SynthParamSnapshot& snapshot);
 
@@ -88,6 +96,9 @@ private:
     Voice* stealVoice();
     void releaseNote (int note);
     void retireVoicesAboveLimit();
+    static void fadeOutAndFree (Voice& voice);
+    static void endForGood (Voice& voice);
+    static bool restsAfterLoop (const Voice& voice);
 
     void renderChunk (float* left, float* right, int numSamples);
     Voice::SampleFactors setUpVoiceBlock (Voice& voice, int numSamples, float& oscMix);

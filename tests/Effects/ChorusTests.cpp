@@ -1,9 +1,12 @@
 #include "Effects/Chorus.h"
 
 #include "EffectTestSupport.h"
+#include "common/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <complex>
 #include <limits>
 #include <random>
 
@@ -167,5 +170,101 @@ TEST (Chorus, FiniteForBoundedInputsInEveryMode)
         SCOPED_TRACE (static_cast<int> (type));
         effect_test::expectFiniteForBoundedInputs (chorus);
     }
+}
+// The phaser with its LFO parked where its sine is sin (2 pi phase): at 1 Hz the phase moves 1 / rate a sample, so
+// it runs there and stops. The chain is then a fixed filter.
+Chorus parkedPhaser (double rate, float depth, float mix, double phase)
+{
+    auto phaser = makeChorus (ModFXType::Phaser, rate, depth, 0.0f, mix);
+    phaser.setRate (1.0f);
+    effect_test::processed (phaser, effect_test::silence (static_cast<int> (phase * rate)));
+    phaser.setRate (0.0f);
+    return phaser;
+}
+
+// Gain in dB at `hz` of a fixed filter, from its impulse response.
+double gainDb (const std::vector<float>& impulseResponse, double hz, double rate)
+{
+    std::complex<double> sum {};
+    for (size_t n = 0; n < impulseResponse.size(); ++n)
+        sum += static_cast<double> (impulseResponse[n]) * std::polar (1.0, -2.0 * M_PI * hz * static_cast<double> (n) / rate);
+    return signal_measure::toDb (std::abs (sum));
+}
+
+std::vector<float> phaserResponse (double rate, float depth, float mix, double phase)
+{
+    auto phaser = parkedPhaser (rate, depth, mix, phase);
+    return effect_test::processed (phaser, effect_test::impulse (1 << 15)).left;
+}
+
+// Where the first notch of four stages at coefficient c lies: each stage turns the phase by
+// 2 atan ((1 - c) / (1 + c) tan (w / 2)), and the dry signal cancels the wet one where the four turn by pi.
+double firstNotchHz (double c, double rate)
+{
+    return rate / M_PI * std::atan (std::tan (M_PI / 8.0) * (1.0 + c) / (1.0 - c));
+}
+
+struct ParkedLfo
+{
+    const char* name;
+    double phase, sine;
+};
+constexpr ParkedLfo parkedLfos[] { { "centre", 0.0, 0.0 }, { "top", 0.25, 1.0 }, { "bottom", 0.75, -1.0 } };
+
+TEST (Chorus, PhaserStagesPassEveryFrequencyAtItsLevel)
+{
+    constexpr double rate = 48000.0;
+    for (const float depth : { 0.0f, 0.5f, 1.0f })
+        for (const auto& lfo : parkedLfos)
+        {
+            const auto response = phaserResponse (rate, depth, 1.0f, lfo.phase);
+            for (double hz = 20.0; hz < 24000.0; hz *= 1.25)
+                EXPECT_NEAR (gainDb (response, hz, rate), 0.0, 0.01) << "depth " << depth << ", LFO " << lfo.name << ", " << hz << " Hz";
+        }
+}
+
+TEST (Chorus, PhaserNotchesMoveWithTheLfo)
+{
+    constexpr double rate = 48000.0;
+    for (const float depth : { 0.5f, 1.0f })
+    {
+        std::vector<double> notches;
+        for (const auto& lfo : parkedLfos)
+        {
+            const double notch = firstNotchHz (lfo.sine * depth * 0.99, rate);
+            const auto response = phaserResponse (rate, depth, 0.5f, lfo.phase);
+            EXPECT_LT (gainDb (response, notch, rate), -40.0) << "depth " << depth << ", LFO " << lfo.name;
+            for (const double elsewhere : notches)
+                EXPECT_GT (gainDb (response, elsewhere, rate), -10.0) << "depth " << depth << ", LFO " << lfo.name << " at the notch of "
+                                                                     << elsewhere << " Hz";
+            notches.push_back (notch);
+        }
+        EXPECT_GT (notches[1], 2.0 * notches[0]) << "depth " << depth;
+        EXPECT_LT (notches[2], 0.5 * notches[0]) << "depth " << depth;
+    }
+}
+
+// However fast the LFO sweeps the stages, a full-scale sine comes out within a few dB of its own level (the swept
+// stages overshoot by up to 3.4 dB at the fastest rate and full depth).
+TEST (Chorus, PhaserKeepsAFullScaleSineNearItsLevelAtEveryRate)
+{
+    constexpr double rate = 48000.0;
+    constexpr int length = 48000;
+    for (const float depth : { 0.5f, 1.0f })
+        for (const float lfoHz : { 0.1f, 2.0f, 20.0f })
+            for (const double hz : { 100.0, 1000.0, 5000.0, 10000.0, 20000.0 })
+            {
+                auto phaser = makeChorus (ModFXType::Phaser, rate, depth, 0.0f, 1.0f);
+                phaser.setRate (lfoHz);
+                auto signal = effect_test::silence (length);
+                for (int i = 0; i < length; ++i)
+                    signal.left[static_cast<size_t> (i)] = signal.right[static_cast<size_t> (i)] =
+                        static_cast<float> (std::sin (2.0 * M_PI * hz * i / rate));
+                const auto out = effect_test::processed (phaser, signal);
+                const std::vector<float> settled (out.left.begin() + 4800, out.left.end());
+                SCOPED_TRACE (testing::Message() << "depth " << depth << ", LFO " << lfoHz << " Hz, " << hz << " Hz");
+                EXPECT_LT (signal_measure::toDb (signal_measure::peak (settled)), 4.0);
+                EXPECT_NEAR (signal_measure::toDb (signal_measure::rms (settled) * std::sqrt (2.0)), 0.0, 3.0);
+            }
 }
 } // namespace

@@ -518,6 +518,24 @@ TEST_F (VoiceManagerTest, NoteOffForAWaitingStolenNoteReleasesItWhenItStarts)
     }
 }
 
+// A released note that its amplitude loop started again ends when the loop is switched off: its key is up.
+TEST_F (VoiceManagerTest, SwitchingTheLoopOffEndsANoteItHadStartedAgain)
+{
+    auto looping = plainSine();
+    looping.env2Loop = true;
+    apply (looping);
+    manager->noteOn (60, 1.0f);
+    render (samplesFor (0.05));
+    manager->noteOff (60);
+    render (samplesFor (0.3));
+    ASSERT_EQ (manager->getNumActiveVoices(), 1) << "the loop keeps the released note";
+
+    looping.env2Loop = false;
+    apply (looping);
+    render (samplesFor (0.1));
+    EXPECT_EQ (manager->getNumActiveVoices(), 0);
+}
+
 TEST_F (VoiceManagerTest, LoweringThePolyphonyFadesOutTheVoicesAboveIt)
 {
     manager->setMaxVoices (8);

@@ -164,7 +164,8 @@ TEST_P (ProcessorAllocationTests, BusyBlocksAllocateNothingAndTakeNoLock)
 
     const juce::uint8 sysex[] { 0xf0, 0x7e, 0x7f, 0x09, 0x01, 0xf7 };
     const auto costs = runBlocks (400, [&] (int b, juce::MidiBuffer& m) {
-        // Chords beyond the polyphony limit (steals), the pedal collecting note-offs, wheel, pressure, sysex.
+        // Chords beyond the polyphony limit (steals), the pedal collecting note-offs, wheel, pressure, sysex, all
+        // notes off, all sound off and a host's reset.
         for (int n = 0; n < 6; ++n)
             m.addEvent (on (36 + (b * 5 + n * 7) % 60), 0);
         m.addEvent (cc (64, (b / 8) % 2 == 0 ? 127 : 0), 0);
@@ -176,6 +177,10 @@ TEST_P (ProcessorAllocationTests, BusyBlocksAllocateNothingAndTakeNoLock)
         m.addEvent (sysex, 6, 0);
         if (b % 50 == 49)
             m.addEvent (cc (123, 0), 0);
+        if (b % 60 == 59)
+            m.addEvent (cc (120, 0), 0); // clears the effects
+        if (b % 90 == 89)
+            processor.reset(); // carried out by the next block
         if (b % 70 == 69)
             processor.allNotesOffRequested.store (true);
         return b % 40 == 0 ? 1000 : 256;

@@ -1,5 +1,7 @@
 #include "HostChecks.h"
 
+#include <cmath>
+
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
@@ -102,6 +104,8 @@ void HostChecks::runAll()
         check ("pitch wheel bends new notes", [this] { return checkPitchWheel(); });
         check ("sustain pedal holds and releases", [this] { return checkSustainPedal(); });
         check ("mod wheel drives the matrix", [this] { return checkModWheel(); });
+        check ("a looping note ends with all notes off, and its tail has no end", [this] { return checkLoopingNoteEnds(); });
+        check ("all sound off and a host's reset silence voices and echoes", [this] { return checkSoundOffAndReset(); });
         check ("learned mapping restored from state", [this] { return checkLearnedMappingFromState(); });
         check ("state round trip", [this] { return checkStateRoundTrip(); });
         check ("a state's damaged tails are ignored, the wrapper's own is taken", [this] { return checkStateTails(); });
@@ -178,8 +182,9 @@ juce::String HostChecks::checkBusesAndProperties()
         problems.add ("has " + juce::String (instance->getBusCount (false)) + " output buses");
     else if (instance->getBus (false, 0)->getCurrentLayout() != juce::AudioChannelSet::stereo())
         problems.add ("output bus is not stereo");
-    if (std::abs (instance->getTailLengthSeconds() - 2.0) > 1e-6)
-        problems.add ("tail is " + juce::String (instance->getTailLengthSeconds()));
+    // The default patch's release, echoes and reverb: several seconds, and an end.
+    if (const double tail = instance->getTailLengthSeconds(); ! (tail > 2.0 && std::isfinite (tail)))
+        problems.add ("tail is " + juce::String (tail));
     if (! instance->acceptsMidi() || instance->producesMidi())
         problems.add ("MIDI flags wrong");
 

@@ -38,6 +38,8 @@ private:
     juce::String checkPitchWheel();
     juce::String checkSustainPedal();
     juce::String checkModWheel();
+    juce::String checkLoopingNoteEnds();
+    juce::String checkSoundOffAndReset();
 
     // Levels a player meets (HostLevelChecks.cpp).
     juce::String checkFreshAndInitAreHeard();

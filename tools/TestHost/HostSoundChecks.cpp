@@ -1,7 +1,10 @@
-// What a player hears: pitch, release, pitch wheel, sustain pedal and mod wheel, measured on the rendered output.
+// What a player hears: pitch, release, pitch wheel, sustain pedal, mod wheel and how notes end, measured on the
+// rendered output.
 #include "HostChecks.h"
 
 #include "common/SignalMeasure.h"
+
+#include <limits>
 
 namespace
 {
@@ -147,5 +150,58 @@ juce::String HostChecks::checkModWheel()
         return "wheel at 64 gives " + juce::String (halfRatio, 3) + " of the level, expected about 0.5";
     if (wheelUp > wheelDown * 0.01)
         return "wheel fully up leaves " + juce::String (signal_measure::toDb (wheelUp / wheelDown), 1) + " dB";
+    return {};
+}
+
+juce::String HostChecks::checkLoopingNoteEnds()
+{
+    juce::String problem;
+    auto driver = createPlainSineDriver (problem);
+    if (driver == nullptr)
+        return problem;
+    if (! driver->setParameterNormalised ("env2_loop", 1.0f) || ! driver->setParameterText ("env2_release", "0.2"))
+        return "missing envelope parameters";
+
+    const double held = tailRms (driver->renderSeconds (0.5, midiOf ({ noteOn (60) })), 0.1);
+    const double looping = tailRms (driver->renderSeconds (1.5, midiOf ({ noteOff (60) })), 0.1);
+    const double tail = driver->getInstance().getTailLengthSeconds();
+    const double ended = tailRms (driver->renderSeconds (1.0, midiOf ({ cc (123, 0) })), 0.1);
+
+    if (held < 0.01)
+        return "the held note is silent";
+    if (looping < held * 0.3)
+        return "the released note did not loop";
+    if (tail != std::numeric_limits<double>::infinity())
+        return "the tail of a looping envelope is " + juce::String (tail) + " s";
+    if (ended > 0.0)
+        return "still at " + juce::String (signal_measure::toDb (ended / held), 1) + " dB 1 s after all notes off";
+    return {};
+}
+
+juce::String HostChecks::checkSoundOffAndReset()
+{
+    juce::String problem;
+    auto driver = createPlainSineDriver (problem);
+    if (driver == nullptr)
+        return problem;
+    for (const auto& [id, text] : { std::pair { "env2_release", "5" }, { "fx3_param2", "0.8" }, { "fx3_param3", "0.5" } })
+        if (! driver->setParameterText (id, text))
+            return juce::String ("missing parameter ") + id;
+
+    const double held = tailRms (driver->renderSeconds (0.5, midiOf ({ noteOn (60), noteOn (67) })), 0.1);
+    const auto afterSoundOff = driver->renderSeconds (1.0, midiOf ({ cc (120, 0) }));
+    const auto fade = static_cast<size_t> (0.01 * rate);
+    const double leftOver = signal_measure::peak (afterSoundOff.left.data() + fade, static_cast<int> (afterSoundOff.left.size() - fade));
+
+    driver->renderSeconds (0.5, midiOf ({ noteOn (60), noteOn (67) }));
+    driver->getInstance().reset();
+    const double afterReset = signal_measure::peak (driver->renderSeconds (1.0).left);
+
+    if (held < 0.01)
+        return "the held notes are silent";
+    if (leftOver > 0.0)
+        return "all sound off leaves a peak of " + juce::String (signal_measure::toDb (leftOver), 1) + " dBFS after 10 ms";
+    if (afterReset > 0.0)
+        return "a reset leaves a peak of " + juce::String (signal_measure::toDb (afterReset), 1) + " dBFS";
     return {};
 }
