@@ -71,6 +71,8 @@ public:
     double getHostBpm() const noexcept { return hostBpm; }
     float getModWheel() const noexcept { return modWheel; }
     float getAftertouch() const noexcept { return aftertouch; }
+    float getBreath() const noexcept { return breath; }
+    float getExpression() const noexcept { return expression; }
 
     juce::AudioProcessorValueTreeState apvts;
     PresetManager presetManager;
@@ -135,6 +137,8 @@ private:
     std::atomic<double> hostBpm { 120.0 };
     float modWheel = 0.0f;
     float aftertouch = 0.0f;
+    float breath = 0.0f;     // CC 2, the matrix source BREATH
+    float expression = 0.0f; // CC 11, the matrix source MIDI CC
     float pitchBendRange = 2.0f;
     int autoPlaySampleCounter = 0;
     int autoPlayStep = 0;

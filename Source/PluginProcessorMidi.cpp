@@ -5,6 +5,8 @@
 namespace
 {
 constexpr int modWheelController = 1;
+constexpr int breathController = 2;
+constexpr int expressionController = 11;
 constexpr int sustainController = 64;
 constexpr int allSoundOffController = 120;
 constexpr int allNotesOffController = 123;
@@ -62,6 +64,10 @@ void OstrelWaveAudioProcessor::handleController (int controller, int value)
         voiceManager.setSustain (normalised > 0.5f);
     else if (controller == modWheelController)
         modWheel = normalised;
+    else if (controller == breathController)
+        breath = normalised;
+    else if (controller == expressionController)
+        expression = normalised;
 
     learnController (controller);
     applyMidiCC (controller, normalised);

@@ -358,5 +358,7 @@ SynthParamSnapshot OstrelWaveAudioProcessor::buildSnapshot() const
     s.bpm = hostBpm;
     s.modWheel = modWheel;
     s.aftertouch = aftertouch;
+    s.breath = breath;
+    s.expression = expression;
     return s;
 }

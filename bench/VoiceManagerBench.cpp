@@ -21,6 +21,7 @@ struct EngineSetup
     int unison = 1;
     bool subAndNoise = false;
     bool instantRelease = false;
+    OscMixMode mixMode = OscMixMode::Blend;
 };
 
 struct Engine
@@ -41,6 +42,8 @@ struct Engine
         snapshot.osc1Detune = 0.3f;
         snapshot.osc2Detune = 0.3f;
         snapshot.oscMix = 0.5f;
+        snapshot.oscMixMode = static_cast<int> (setup.mixMode);
+        snapshot.fmRatio = 2.0f;
         snapshot.filterType = 1; // LP24
         snapshot.filterCutoff = 2000.0f;
         snapshot.filterResonance = 0.3f;
@@ -100,6 +103,17 @@ void BM_WorstCase16Voices8Unison (benchmark::State& state)
     renderSteadyBlocks (state, { 16, 8, true });
 }
 
+// The same patch with oscillator 2 synced to oscillator 1, and with oscillator 2 modulating oscillator 1's phase.
+void BM_WorstCase16Voices8UnisonSync (benchmark::State& state)
+{
+    renderSteadyBlocks (state, { 16, 8, true, false, OscMixMode::Sync });
+}
+
+void BM_WorstCase16Voices8UnisonFM (benchmark::State& state)
+{
+    renderSteadyBlocks (state, { 16, 8, true, false, OscMixMode::FM });
+}
+
 void BM_Typical8VoicesUnison1 (benchmark::State& state)
 {
     renderSteadyBlocks (state, { 8, 1, false });
@@ -149,6 +163,8 @@ void BM_NoteOnSixteenFreeVoices (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_WorstCase16Voices8Unison);
+BENCHMARK (BM_WorstCase16Voices8UnisonSync);
+BENCHMARK (BM_WorstCase16Voices8UnisonFM);
 BENCHMARK (BM_Typical8VoicesUnison1);
 BENCHMARK (BM_IdleNoVoiceSounding);
 BENCHMARK (BM_ChordStruckAndFreedEveryTwoBlocks);

@@ -107,6 +107,8 @@ struct SynthParamSnapshot
     double bpm = 120.0;
     float modWheel = 0.0f;
     float aftertouch = 0.0f;
+    float breath = 0.0f;     // last CC 2 value / 127
+    float expression = 0.0f; // last CC 11 value / 127
 };
 
 // Unison choice index -> voice count; anything outside the choice list gives a single voice.

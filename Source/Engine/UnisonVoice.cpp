@@ -178,6 +178,7 @@ void UnisonVoice::setWTMode (WTMode m)
 void UnisonVoice::triggerNote()
 {
     initMicroMod();
+    modulatorPhases.fill (0.0f);
     for (auto& osc : oscillators)
         osc.triggerNote();
 }
@@ -538,6 +539,96 @@ void UnisonVoice::renderScanLanes (float* left, float* right, int numSamples, co
             OscillatorLanes::addLanesAsOscillators (scratch, OscillatorLanes::stride (used), used,
                                                     oscillatorGains (first, used, gains), left + offset,
                                                     right + offset, count);
+        }
+    }
+}
+
+//==============================================================================
+std::array<float, UnisonVoice::maxVoices> UnisonVoice::oscillatorPhases() const noexcept
+{
+    std::array<float, maxVoices> phases {};
+    for (size_t k = 0; k < phases.size(); ++k)
+        phases[k] = oscillators[k].phase;
+    return phases;
+}
+
+int UnisonVoice::followedVoice (int slave, int slaveCount, int masterCount) noexcept
+{
+    if (masterCount <= 1)
+        return 0;
+    const float place = spreadPoint (std::clamp (slave, 0, std::max (slaveCount, 1) - 1), slaveCount);
+    return std::clamp (static_cast<int> (std::lround (place * static_cast<float> (masterCount - 1))), 0, masterCount - 1);
+}
+
+// Each oscillator's four-read sums into both channels with its level, pan and drift gain, as it adds alone.
+void UnisonVoice::addSums (int oscillator, const float* sums, const float* gains, float* left, float* right,
+                           int numSamples) const noexcept
+{
+    const auto k = static_cast<size_t> (oscillator);
+    const auto& osc = oscillators[k];
+    const float gain = gains[k];
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const float out = sums[j] * 0.25f * osc.level;
+        left[j] += osc.gainL * out * gain;
+        right[j] += osc.gainR * out * gain;
+    }
+}
+
+void UnisonVoice::processSynced (float* left, float* right, int numSamples, const UnisonVoice& master,
+                                 const std::array<float, maxVoices>& masterPhases)
+{
+    if (numSamples <= 0)
+        return;
+    const auto gains = startBlock (left, right, numSamples);
+    if (oscillators[0].tableData == nullptr)
+        return;
+
+    for (int offset = 0; offset < numSamples; offset += scratchCapacity)
+    {
+        const int count = std::min (scratchCapacity, numSamples - offset);
+        for (int i = 0; i < numVoices; ++i)
+        {
+            const auto m = static_cast<size_t> (followedVoice (i, numVoices, master.numVoices));
+            // The master's phase at this stretch's start: its block start moved on by the stretches before.
+            float masterPhase = masterPhases[m];
+            const float masterStep = master.oscillators[m].phaseIncrement;
+            if (offset > 0)
+                masterPhase = std::fmod (masterPhase + 4.0f * static_cast<float> (offset) * (masterStep - std::floor (masterStep)), 1.0f);
+            oscillators[static_cast<size_t> (i)].renderSynced (laneScratch.data(), count, masterPhase, masterStep);
+            addSums (i, laneScratch.data(), gains.data(), left + offset, right + offset, count);
+        }
+    }
+}
+
+void UnisonVoice::processModulated (float* left, float* right, int numSamples, const UnisonVoice& modulator,
+                                    float ratio, float indexFrom, float indexTo)
+{
+    if (numSamples <= 0)
+        return;
+    const auto gains = startBlock (left, right, numSamples);
+    if (oscillators[0].tableData == nullptr)
+        return;
+
+    const auto& source = modulator.oscillators[0];
+    WavetableOscillator::PhaseModulator push;
+    push.present = source.tableData != nullptr;
+    if (push.present)
+        push.frames = source.currentFrames();
+
+    for (int offset = 0; offset < numSamples; offset += scratchCapacity)
+    {
+        const int count = std::min (scratchCapacity, numSamples - offset);
+        const float across = static_cast<float> (numSamples);
+        const float from = indexFrom + (indexTo - indexFrom) * static_cast<float> (offset) / across;
+        const float to = indexFrom + (indexTo - indexFrom) * static_cast<float> (offset + count) / across;
+        for (int i = 0; i < numVoices; ++i)
+        {
+            const auto k = static_cast<size_t> (i);
+            auto& carrier = oscillators[k];
+            push.increment = carrier.phaseIncrement * ratio;
+            carrier.renderPhaseModulated (laneScratch.data(), count, push, modulatorPhases[k], from, to);
+            addSums (i, laneScratch.data(), gains.data(), left + offset, right + offset, count);
         }
     }
 }

@@ -49,6 +49,24 @@ public:
     // Overwrites numSamples samples of both outputs with the active oscillators' sum.
     void process (float* left, float* right, int numSamples);
 
+    // The active oscillators' phases, for a stack that follows this one (Sync) to start its block from.
+    std::array<float, maxVoices> oscillatorPhases() const noexcept;
+
+    // process() with every oscillator hard-synced to the oscillator of `master` that followedVoice names: its
+    // phase restarts whenever that one completes a cycle. masterPhases are the master's phases at the start of
+    // the block; the master must have set its frequencies for the block (it has rendered it).
+    void processSynced (float* left, float* right, int numSamples, const UnisonVoice& master,
+                        const std::array<float, maxVoices>& masterPhases);
+
+    // The oscillator of a master stack of masterCount that oscillator `slave` of a stack of slaveCount follows:
+    // the one nearest its own place across the spread.
+    static int followedVoice (int slave, int slaveCount, int masterCount) noexcept;
+
+    // process() with every oscillator phase-modulated by a modulator of its own on `modulator`'s table and frame,
+    // running at the oscillator's frequency x ratio, with an index moving from indexFrom to indexTo (radians).
+    void processModulated (float* left, float* right, int numSamples, const UnisonVoice& modulator, float ratio,
+                           float indexFrom, float indexTo);
+
     // One stack's outputs, for processing many stacks together.
     struct Target
     {
@@ -73,6 +91,9 @@ private:
     static void renderScanningTogether (const Target* targets, const std::array<float, maxVoices>* gains, int count,
                                         int numSamples);
 
+    void addSums (int oscillator, const float* sums, const float* gains, float* left, float* right,
+                  int numSamples) const noexcept;
+
     void applySpreadFrequencies();
     void applySpreadPans();
     void updateSpreadRatios();
@@ -95,6 +116,9 @@ private:
     std::array<float, maxVoices> voiceFrequencies {};
     std::array<MicroModState, maxVoices> microMod {};
     juce::Random random;
+
+    // Each oscillator's FM modulator phase; every note starts them at 0.
+    std::array<float, maxVoices> modulatorPhases {};
 
     // Frequency ratio of each oscillator to the base frequency, kept while count and detune stay the same.
     std::array<float, maxVoices> spreadRatios {};

@@ -5,6 +5,8 @@
 #include "Filter.h"
 #include "LFO.h"
 #include "ModMatrix.h"
+#include "OscillatorCoupling.h"
+#include "OscillatorPan.h"
 #include "SoftClipForm.h"
 #include "UnisonVoice.h"
 
@@ -54,6 +56,8 @@ public:
     static constexpr float softClipKnee = 0.72f;
 
     UnisonVoice osc1, osc2;
+    OscillatorPan osc1Pan, osc2Pan;
+    OscillatorCoupling coupling;
     Filter filterL, filterR;
     EnvelopeGenerator env1, env2, env3, pitchEnv;
     LFO lfo1, lfo2;

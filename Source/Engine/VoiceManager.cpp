@@ -246,6 +246,9 @@ void VoiceManager::activateVoice (Voice& voice, int note, float velocity, bool g
 
     voice.lfo1.noteOn();
     voice.lfo2.noteOn();
+    voice.osc1Pan.reset();
+    voice.osc2Pan.reset();
+    voice.coupling.reset();
     voice.filterL.reset();
     voice.filterR.reset();
 
@@ -464,16 +467,16 @@ void VoiceManager::renderChunk (float* left, float* right, int numSamples)
     std::array<Voice*, numVoices> rendering {};
     std::array<Voice::SampleFactors, numVoices> factors {};
     size_t count = 0;
-    std::array<float, numVoices> oscMixes {};
+    std::array<OscillatorBlock, numVoices> oscillatorBlocks {};
     for (auto& voice : voices)
     {
         if (! voice.active)
             continue;
-        factors[count] = setUpVoiceBlock (voice, numSamples, oscMixes[count]);
+        factors[count] = setUpVoiceBlock (voice, numSamples, oscillatorBlocks[count]);
         rendering[count++] = &voice;
     }
 
-    renderOscillators (rendering.data(), oscMixes.data(), count, numSamples);
+    renderOscillators (rendering.data(), oscillatorBlocks.data(), count, numSamples);
     Voice::prepareSamples (rendering.data(), factors.data(), count, numSamples);
 
     runFilters (rendering.data(), count, numSamples);
@@ -538,7 +541,7 @@ void VoiceManager::finishVoiceBlock (Voice& voice)
     }
 }
 
-Voice::SampleFactors VoiceManager::setUpVoiceBlock (Voice& voice, int n, float& oscMix)
+Voice::SampleFactors VoiceManager::setUpVoiceBlock (Voice& voice, int n, OscillatorBlock& oscillators)
 {
     const auto& s = params;
     const auto rate = static_cast<float> (sampleRate);
@@ -575,18 +578,44 @@ Voice::SampleFactors VoiceManager::setUpVoiceBlock (Voice& voice, int n, float& 
     voice.osc1.setFrequency (freq1);
     voice.osc2.setFrequency (freq2);
 
+    source (voice, ModSource::Velocity) = voice.velocity;
+    source (voice, ModSource::Note) = 2.0f * static_cast<float> (voice.note) / 127.0f - 1.0f;
+    source (voice, ModSource::Macro1) = s.macro1;
+    source (voice, ModSource::Macro2) = s.macro2;
+    source (voice, ModSource::Macro3) = s.macro3;
+    source (voice, ModSource::Macro4) = s.macro4;
+    source (voice, ModSource::ModWheel) = s.modWheel;
+    source (voice, ModSource::Aftertouch) = s.aftertouch;
+    source (voice, ModSource::Breath) = s.breath;
+    source (voice, ModSource::MidiCC) = s.expression;
+
+    // The LFOs' own rate and depth are set before they run, so the matrix is asked first with the envelope and
+    // LFO values of the block before; every other destination takes this block's values below.
+    if (matrix != nullptr)
+        matrix->process (voice.modValues);
+    const auto lfoRate = [&voice] (float knobRate, ModDest d) {
+        const float sum = dest (voice, d);
+        return sum != 0.0f ? knobRate * std::exp2 (4.0f * sum) : knobRate;
+    };
+    const auto lfoDepth = [&voice] (float depth, ModDest d) {
+        const float sum = dest (voice, d);
+        return sum != 0.0f ? juce::jlimit (-1.0f, 1.0f, depth + sum) : depth;
+    };
+    const float lfo1Depth = lfoDepth (s.lfo1Depth, ModDest::LFO1Depth);
+    const float lfo2Depth = lfoDepth (s.lfo2Depth, ModDest::LFO2Depth);
+
     // LFO 2's pull on LFO 1 uses its value from the previous block.
-    float lfo1Rate = s.lfo1Rate;
+    float lfo1Rate = lfoRate (s.lfo1Rate, ModDest::LFO1Rate);
     if (s.lfo2Target == static_cast<int> (LFOTarget::OtherLFORate))
         lfo1Rate *= std::exp2 (2.0f * source (voice, ModSource::LFO2));
     voice.lfo1.setRate (lfo1Rate);
-    const float lfo1Value = voice.lfo1.processBlock (n) * s.lfo1Depth;
+    const float lfo1Value = voice.lfo1.processBlock (n) * lfo1Depth;
 
-    float lfo2Rate = s.lfo2Rate;
+    float lfo2Rate = lfoRate (s.lfo2Rate, ModDest::LFO2Rate);
     if (s.lfo1Target == static_cast<int> (LFOTarget::OtherLFORate))
         lfo2Rate *= std::exp2 (2.0f * lfo1Value);
     voice.lfo2.setRate (lfo2Rate);
-    const float lfo2Value = voice.lfo2.processBlock (n) * s.lfo2Depth;
+    const float lfo2Value = voice.lfo2.processBlock (n) * lfo2Depth;
 
     LfoTargetSums sums;
     sums.add (s.lfo1Target, lfo1Value);
@@ -597,14 +626,6 @@ Voice::SampleFactors VoiceManager::setUpVoiceBlock (Voice& voice, int n, float& 
     source (voice, ModSource::Env3) = env3Value;
     source (voice, ModSource::LFO1) = lfo1Value;
     source (voice, ModSource::LFO2) = lfo2Value;
-    source (voice, ModSource::Velocity) = voice.velocity;
-    source (voice, ModSource::Note) = 2.0f * static_cast<float> (voice.note) / 127.0f - 1.0f;
-    source (voice, ModSource::Macro1) = s.macro1;
-    source (voice, ModSource::Macro2) = s.macro2;
-    source (voice, ModSource::Macro3) = s.macro3;
-    source (voice, ModSource::Macro4) = s.macro4;
-    source (voice, ModSource::ModWheel) = s.modWheel;
-    source (voice, ModSource::Aftertouch) = s.aftertouch;
 
     if (matrix != nullptr)
         matrix->process (voice.modValues);
@@ -633,11 +654,12 @@ Voice::SampleFactors VoiceManager::setUpVoiceBlock (Voice& voice, int n, float& 
         filter->setDrive (drive);
     }
 
-    oscMix = juce::jlimit (0.0f, 1.0f, s.oscMix + sums.mix);
+    oscillators.mix = juce::jlimit (0.0f, 1.0f, s.oscMix + sums.mix);
+    applyOscillatorDestinations (voice, oscillators);
 
     Voice::SampleFactors factors;
     factors.gain = 1.0f + dest (voice, ModDest::Amp);
-    factors.envelopeDepth = juce::jlimit (-1.0f, 1.0f, s.env1Depth + sums.envelopeAmount);
+    factors.envelopeDepth = juce::jlimit (-1.0f, 1.0f, s.env1Depth + sums.envelopeAmount + dest (voice, ModDest::Env1Depth));
     factors.baseCutoff = baseCutoff;
     factors.lfoCutoff = 4000.0f * sums.cutoff;
     factors.modulateAttack = std::abs (sums.attack) > 0.001f;
@@ -653,39 +675,90 @@ Voice::SampleFactors VoiceManager::setUpVoiceBlock (Voice& voice, int n, float& 
     return factors;
 }
 
-bool VoiceManager::rendersOsc2 (float mix) const
+// Level, detune and pan of both oscillators with their destinations, and how the two meet in this block. A sum
+// of 0 leaves the knob's own value alone.
+void VoiceManager::applyOscillatorDestinations (Voice& voice, OscillatorBlock& oscillators) const
 {
-    return mix > 0.001f || params.filterRoute == static_cast<int> (FilterRoute::Osc2);
+    const auto& s = params;
+    const auto withSum = [&voice] (float value, ModDest d, float low, float high) {
+        const float sum = dest (voice, d);
+        return sum != 0.0f ? juce::jlimit (low, high, value + sum) : value;
+    };
+    if (dest (voice, ModDest::Osc1Level) != 0.0f)
+        voice.osc1.setLevel (withSum (s.osc1Level, ModDest::Osc1Level, 0.0f, 1.0f));
+    if (dest (voice, ModDest::Osc2Level) != 0.0f)
+        voice.osc2.setLevel (withSum (s.osc2Level, ModDest::Osc2Level, 0.0f, 1.0f));
+    if (dest (voice, ModDest::Osc1Detune) != 0.0f)
+        voice.osc1.setDetune (withSum (s.osc1Detune, ModDest::Osc1Detune, 0.0f, 1.0f));
+    if (dest (voice, ModDest::Osc2Detune) != 0.0f)
+        voice.osc2.setDetune (withSum (s.osc2Detune, ModDest::Osc2Detune, 0.0f, 1.0f));
+    oscillators.pan1 = withSum (s.osc1Pan, ModDest::Osc1Pan, -1.0f, 1.0f);
+    oscillators.pan2 = withSum (s.osc2Pan, ModDest::Osc2Pan, -1.0f, 1.0f);
+    oscillators.coupling = voice.coupling.next (s.oscMixMode, s.filterRoute, oscillators.mix);
+}
+
+bool VoiceManager::rendersOsc2 (const OscillatorBlock& oscillators) const
+{
+    if (oscillators.coupling.ramped)
+        return oscillators.coupling.rendersOsc2();
+    return oscillators.mix > 0.001f || params.filterRoute == static_cast<int> (FilterRoute::Osc2);
 }
 
 // Every voice's oscillators in one pass: the first oscillators, then the second ones, so that voices whose
-// oscillator is a lone scanning one stand next to each other and share lanes.
-void VoiceManager::renderOscillators (Voice* const* rendering, const float* mixes, size_t count, int n) const
+// oscillator is a lone scanning one stand next to each other and share lanes. A phase-modulated oscillator 1
+// and a synced oscillator 2 render on their own after that, the sync from its master's phases at the block start.
+void VoiceManager::renderOscillators (Voice* const* rendering, const OscillatorBlock* blocks, size_t count, int n) const
 {
     std::array<UnisonVoice::Target, 2 * numVoices> targets {};
+    std::array<std::array<float, UnisonVoice::maxVoices>, numVoices> masterPhases {};
     int used = 0;
     for (size_t k = 0; k < count; ++k)
     {
         auto& voice = *rendering[k];
-        targets[static_cast<size_t> (used++)] = { &voice.osc1, voice.filterBufferL.data(), voice.filterBufferR.data() };
+        const auto& coupling = blocks[k].coupling;
+        if (coupling.synced)
+            masterPhases[k] = voice.osc1.oscillatorPhases();
+        if (! coupling.modulated)
+            targets[static_cast<size_t> (used++)] = { &voice.osc1, voice.filterBufferL.data(), voice.filterBufferR.data() };
     }
     for (size_t k = 0; k < count; ++k)
     {
         auto& voice = *rendering[k];
-        if (rendersOsc2 (mixes[k]))
+        if (rendersOsc2 (blocks[k]) && ! blocks[k].coupling.synced)
             targets[static_cast<size_t> (used++)] = { &voice.osc2, voice.directBufferL.data(), voice.directBufferR.data() };
     }
     UnisonVoice::processAll (targets.data(), used, n);
 
+    const float ratio = juce::jlimit (0.5f, 8.0f, params.fmRatio);
     for (size_t k = 0; k < count; ++k)
-        mixOscillators (*rendering[k], n, mixes[k]);
+    {
+        auto& voice = *rendering[k];
+        const auto& block = blocks[k];
+        const auto& coupling = block.coupling;
+        const bool osc2Heard = rendersOsc2 (block);
+        if (coupling.modulated)
+            voice.osc1.processModulated (voice.filterBufferL.data(), voice.filterBufferR.data(), n, voice.osc2, ratio,
+                                         coupling.indexFrom, coupling.indexTo);
+        if (osc2Heard && coupling.synced)
+            voice.osc2.processSynced (voice.directBufferL.data(), voice.directBufferR.data(), n, voice.osc1,
+                                      masterPhases[k]);
+
+        voice.osc1Pan.process (voice.filterBufferL.data(), voice.filterBufferR.data(), n, block.pan1);
+        if (osc2Heard)
+            voice.osc2Pan.process (voice.directBufferL.data(), voice.directBufferR.data(), n, block.pan2);
+
+        if (coupling.ramped)
+            mixCoupled (voice, n, coupling);
+        else
+            mixOscillators (voice, n, block.mix);
+    }
 }
 
 void VoiceManager::mixOscillators (Voice& voice, int n, float mix) const
 {
     const auto& s = params;
     const auto route = s.filterRoute;
-    if (rendersOsc2 (mix))
+    if (mix > 0.001f || route == static_cast<int> (FilterRoute::Osc2))
     {
         if (route == static_cast<int> (FilterRoute::Osc1And2))
         {
@@ -709,5 +782,41 @@ void VoiceManager::mixOscillators (Voice& voice, int n, float mix) const
     {
         juce::FloatVectorOperations::clear (voice.directBufferL.data(), n);
         juce::FloatVectorOperations::clear (voice.directBufferR.data(), n);
+    }
+}
+
+// FM, or a block that goes into or out of it: oscillator 2's weight moves across the block to where its route
+// puts it, and oscillator 1 (phase-modulated) takes its own place on the route.
+void VoiceManager::mixCoupled (Voice& voice, int n, const OscillatorCoupling::Block& coupling) const
+{
+    const auto route = params.filterRoute;
+    const bool osc2Heard = coupling.rendersOsc2();
+    const float step = (coupling.osc2To - coupling.osc2From) / static_cast<float> (n);
+    const auto weight = [&coupling, step] (int i) { return coupling.osc2From + step * static_cast<float> (i + 1); };
+
+    for (auto [filtered, direct] : { std::pair { voice.filterBufferL.data(), voice.directBufferL.data() },
+                                     std::pair { voice.filterBufferR.data(), voice.directBufferR.data() } })
+    {
+        if (route == static_cast<int> (FilterRoute::Osc1And2))
+        {
+            if (osc2Heard)
+                for (int i = 0; i < n; ++i)
+                    filtered[i] = filtered[i] * (1.0f - weight (i)) + direct[i] * weight (i);
+        }
+        else if (osc2Heard)
+        {
+            for (int i = 0; i < n; ++i)
+                direct[i] *= weight (i);
+        }
+        else
+        {
+            juce::FloatVectorOperations::clear (direct, n);
+        }
+    }
+
+    if (route == static_cast<int> (FilterRoute::Osc2))
+    {
+        std::swap (voice.filterBufferL, voice.directBufferL);
+        std::swap (voice.filterBufferR, voice.directBufferR);
     }
 }

@@ -100,11 +100,21 @@ private:
     static void endForGood (Voice& voice);
     static bool restsAfterLoop (const Voice& voice);
 
+    // One voice's oscillator settings for a block, worked out with its modulation.
+    struct OscillatorBlock
+    {
+        float mix = 0.0f;
+        float pan1 = 0.0f, pan2 = 0.0f;
+        OscillatorCoupling::Block coupling;
+    };
+
     void renderChunk (float* left, float* right, int numSamples);
-    Voice::SampleFactors setUpVoiceBlock (Voice& voice, int numSamples, float& oscMix);
-    bool rendersOsc2 (float mix) const;
-    void renderOscillators (Voice* const* rendering, const float* mixes, size_t count, int numSamples) const;
+    Voice::SampleFactors setUpVoiceBlock (Voice& voice, int numSamples, OscillatorBlock& oscillators);
+    void applyOscillatorDestinations (Voice& voice, OscillatorBlock& oscillators) const;
+    bool rendersOsc2 (const OscillatorBlock& oscillators) const;
+    void renderOscillators (Voice* const* rendering, const OscillatorBlock* blocks, size_t count, int numSamples) const;
     void mixOscillators (Voice& voice, int numSamples, float mix) const;
+    void mixCoupled (Voice& voice, int numSamples, const OscillatorCoupling::Block& coupling) const;
     static void runFilters (Voice* const* rendering, size_t count, int numSamples);
     void finishVoiceBlock (Voice& voice);
 

@@ -63,6 +63,7 @@ void WavetableOscillator::setPan (float pan)
 
 void WavetableOscillator::triggerNote()
 {
+    syncCarry = {};
     switch (phaseMode)
     {
         case PhaseMode::Random:

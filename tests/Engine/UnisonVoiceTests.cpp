@@ -371,3 +371,46 @@ TEST (UnisonVoice, LoneScanningStacksRenderedTogetherMatchEachRenderedAlone)
     }
 }
 } // namespace
+
+// Each synced oscillator follows the master oscillator nearest its own place across the spread.
+TEST (UnisonVoice, SyncedOscillatorsFollowTheMasterNearestTheirPlace)
+{
+    struct Case
+    {
+        int slave, slaveCount, masterCount, followed;
+    };
+    for (const auto c : { Case { 0, 1, 1, 0 }, Case { 5, 8, 1, 0 }, Case { 0, 1, 3, 1 }, Case { 0, 1, 8, 4 },
+                          Case { 0, 8, 8, 0 }, Case { 3, 8, 8, 3 }, Case { 7, 8, 8, 7 }, Case { 1, 3, 8, 4 },
+                          Case { 2, 3, 8, 7 }, Case { 4, 8, 2, 1 }, Case { 3, 8, 2, 0 } })
+        EXPECT_EQ (UnisonVoice::followedVoice (c.slave, c.slaveCount, c.masterCount), c.followed)
+            << c.slave << " of " << c.slaveCount << " on " << c.masterCount;
+}
+
+// Sync and FM read the table one sub-sample at a time on every processor; the master they follow renders on the
+// lane kernels, which give the same samples on every set: so do they.
+TEST (UnisonVoice, SyncAndFmRenderTheSameOnEveryLaneSet)
+{
+    const auto master = makeVoice (bank().getTableData (1), 3, 0.4f, 1.0f, 220.0f);
+    const auto slave = makeVoice (bank().getTableData (1), 2, 0.2f, 1.0f, 370.0f);
+    const auto renderWith = [&] (const OscillatorLanes& lanes) {
+        auto m = *master, s = *slave, carrier = *master;
+        m.useLanes (lanes);
+        s.useLanes (lanes);
+        carrier.useLanes (lanes);
+        std::vector<float> out (6 * 256 * 4);
+        for (int b = 0; b < 4; ++b)
+        {
+            float* o = out.data() + 6 * 256 * b;
+            const auto phases = m.oscillatorPhases();
+            m.process (o, o + 256, 256);
+            s.processSynced (o + 512, o + 768, 256, m, phases);
+            carrier.processModulated (o + 1024, o + 1280, 256, s, 2.5f, 1.0f + static_cast<float> (b), 2.0f + static_cast<float> (b));
+        }
+        return out;
+    };
+    const auto reference = renderWith (OscillatorLanes::sse2());
+    EXPECT_GT (signal_measure::peak (reference), 0.1);
+    for (const auto* set : { OscillatorLanes::avx2Gathers(), OscillatorLanes::avx2Loads() })
+        if (set != nullptr)
+            EXPECT_EQ (renderWith (*set), reference) << set->name;
+}

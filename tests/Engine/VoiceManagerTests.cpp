@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -58,11 +60,15 @@ protected:
         manager->updateFromParams (snapshot);
     }
 
-    // Renders `numSamples` in prepared-size blocks; returns the left channel.
-    std::vector<float> render (int numSamples)
+    struct Stereo
     {
-        std::vector<float> out;
-        out.reserve (static_cast<size_t> (numSamples));
+        std::vector<float> left, right;
+    };
+
+    // Renders `numSamples` in prepared-size blocks, both channels.
+    Stereo renderStereo (int numSamples)
+    {
+        Stereo out;
         juce::AudioBuffer<float> buffer (2, blockSize);
         for (int done = 0; done < numSamples; done += blockSize)
         {
@@ -71,9 +77,23 @@ protected:
             buffer.clear();
             manager->updateFromParams (snapshot);
             manager->process (buffer);
-            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+            out.left.insert (out.left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+            out.right.insert (out.right.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + n);
         }
         return out;
+    }
+
+    // The same, the left channel.
+    std::vector<float> render (int numSamples) { return renderStereo (numSamples).left; }
+
+    // A fresh manager playing note 57 (220 Hz) with s, settled for 50 ms; the next numSamples of the left channel.
+    std::vector<float> playNote57 (const SynthParamSnapshot& s, int numSamples = 8192)
+    {
+        SetUp();
+        apply (s);
+        manager->noteOn (57, 1.0f);
+        render (samplesFor (0.05));
+        return render (numSamples);
     }
 
     double measureFrequency (double settleSeconds = 0.05, double seconds = 0.5)
@@ -768,3 +788,316 @@ TEST_F (VoiceManagerTest, RenderingAndNoteEventsAllocateNothingAndTakeNoLock)
     EXPECT_EQ (counter.getLocks(), 0);
 }
 } // namespace
+
+//==============================================================================
+// Either oscillator alone, at each pan, one oscillator or eight, narrow or wide: each side's level is the centre's
+// times the balance law (the far side falls linearly to silence, the near side stays).
+TEST_F (VoiceManagerTest, OscillatorPanPlacesTheWholeStackByABalanceLaw)
+{
+    const auto levels = [this] (int osc, float pan, int unison, float width) {
+        SetUp();
+        auto s = plainSine();
+        s.oscMix = osc == 1 ? 0.0f : 1.0f;
+        (osc == 1 ? s.osc1Pan : s.osc2Pan) = pan;
+        (osc == 1 ? s.osc1UnisonVoices : s.osc2UnisonVoices) = unison;
+        (osc == 1 ? s.osc1Width : s.osc2Width) = width;
+        apply (s);
+        manager->noteOn (69, 1.0f);
+        renderStereo (samplesFor (0.02));
+        const auto out = renderStereo (4096); // early in the note, while the stack's phases still agree
+        return std::pair { signal_measure::rms (out.left), signal_measure::rms (out.right) };
+    };
+
+    for (const int osc : { 1, 2 })
+        for (const int unison : { 1, 8 })
+            for (const float width : { 0.0f, 1.0f })
+            {
+                const auto centre = levels (osc, 0.0f, unison, width);
+                ASSERT_GT (centre.first, 0.05);
+                for (const float pan : { -1.0f, -0.5f, 0.5f, 1.0f })
+                {
+                    SCOPED_TRACE (testing::Message() << "osc " << osc << ", unison " << unison << ", width " << width
+                                                     << ", pan " << pan);
+                    const auto got = levels (osc, pan, unison, width);
+                    const double expected[] = { centre.first * std::min (1.0f, 1.0f - pan),
+                                                centre.second * std::min (1.0f, 1.0f + pan) };
+                    const double measured[] = { got.first, got.second };
+                    for (int side = 0; side < 2; ++side)
+                    {
+                        if (expected[side] == 0.0)
+                            EXPECT_LT (measured[side], 1.0e-6) << "side " << side;
+                        else
+                            EXPECT_NEAR (measured[side] / expected[side], 1.0, 0.05) << "side " << side;
+                    }
+                }
+            }
+}
+
+// Oscillator 2 alone (mix 1) on the saw table, synced to oscillator 1 on note 57: whatever its own pitch, the
+// output repeats with oscillator 1's period, and its pitch shapes the spectrum instead. Unsynced it would not.
+TEST_F (VoiceManagerTest, SyncedOscillatorTwoTakesOscillatorOnesPeriodAndItsPitchSetsTheTimbre)
+{
+    const auto play = [this] (int mode, int coarse, float fine) {
+        auto s = plainSine();
+        s.osc2Table = 1;
+        s.oscMix = 1.0f;
+        s.oscMixMode = mode;
+        s.osc2Coarse = coarse;
+        s.osc2Fine = fine;
+        return playNote57 (s);
+    };
+    // How far the signal is from repeating after `lag` samples (0 = a perfect repeat), relative to its level.
+    const auto repeatError = [] (const std::vector<float>& x, double lag) {
+        double difference = 0.0, power = 0.0;
+        const auto whole = static_cast<size_t> (lag);
+        const double fraction = lag - static_cast<double> (whole);
+        for (size_t i = 0; i + whole + 1 < x.size(); ++i)
+        {
+            const double later = x[i + whole] + (x[i + whole + 1] - x[i + whole]) * fraction;
+            difference += (later - x[i]) * (later - x[i]);
+            power += static_cast<double> (x[i]) * x[i];
+        }
+        return std::sqrt (difference / power);
+    };
+    const double period = sampleRate / noteHz (57);
+    const auto bestRepeat = [&] (const std::vector<float>& x) {
+        std::pair<double, double> best { 0.0, 1.0e9 };
+        for (double lag = 0.99 * period; lag <= 1.01 * period; lag += 0.01)
+            if (const double e = repeatError (x, lag); e < best.second)
+                best = { lag, e };
+        return best;
+    };
+    const auto harmonics = [] (const std::vector<float>& x) {
+        std::array<double, 12> h {};
+        for (size_t k = 0; k < h.size(); ++k)
+            h[k] = signal_measure::toneAmplitude (x.data(), static_cast<int> (x.size()), noteHz (57) * double (k + 1), sampleRate);
+        return h;
+    };
+
+    struct Case
+    {
+        int coarse;
+        float fine;
+        bool freeRepeatsToo; // oscillator 2's own pitch a whole multiple of oscillator 1's
+    };
+    std::vector<std::array<double, 12>> spectra;
+    for (const auto c : { Case { 5, 0.0f, false }, Case { 7, 30.0f, false }, Case { 12, 0.0f, true }, Case { 19, 0.0f, true } })
+    {
+        SCOPED_TRACE (testing::Message() << "coarse " << c.coarse << ", fine " << c.fine);
+        const auto synced = play (static_cast<int> (OscMixMode::Sync), c.coarse, c.fine);
+        const auto [lag, error] = bestRepeat (synced);
+        EXPECT_LT (error, 0.08);
+        EXPECT_NEAR (lag, period, 0.004 * period);
+        if (! c.freeRepeatsToo)
+            EXPECT_GT (bestRepeat (play (static_cast<int> (OscMixMode::Blend), c.coarse, c.fine)).second, 0.3);
+        spectra.push_back (harmonics (synced));
+    }
+
+    // The same period, another timbre: the harmonics' pattern moves with oscillator 2's pitch.
+    const auto distance = [] (const std::array<double, 12>& a, const std::array<double, 12>& b) {
+        double d = 0.0, n = 0.0;
+        for (size_t k = 0; k < a.size(); ++k)
+        {
+            d += (a[k] - b[k]) * (a[k] - b[k]);
+            n += a[k] * a[k] + b[k] * b[k];
+        }
+        return std::sqrt (d / n);
+    };
+    EXPECT_GT (distance (spectra[0], spectra[3]), 0.3);
+    EXPECT_GT (distance (spectra[0], spectra[1]), 0.1);
+}
+
+// FM with sines on both at ratio 1.5 on note 57: sidebands at 220 + 330 k Hz and |220 - 330 k| Hz whose levels
+// against the carrier's are the Bessel functions' of the index, 8 x OSC Mix; at mix 0 oscillator 1 plays alone.
+TEST_F (VoiceManagerTest, FmSidebandsFollowTheIndexOscMixSets)
+{
+    const auto play = [this] (float mix, float ratio) {
+        auto s = plainSine();
+        s.oscMixMode = static_cast<int> (OscMixMode::FM);
+        s.oscMix = mix;
+        s.fmRatio = ratio;
+        return playNote57 (s);
+    };
+    const auto level = [] (const std::vector<float>& x, double hz) {
+        return signal_measure::toneAmplitude (x.data(), static_cast<int> (x.size()), hz, sampleRate);
+    };
+
+    auto alone = plainSine();
+    const double aloneLevel = level (playNote57 (alone), 220.0);
+    const auto none = play (0.0f, 1.5f);
+    EXPECT_NEAR (level (none, 220.0) / aloneLevel, 1.0, 0.03); // each note's own level drift
+    EXPECT_LT (level (none, 550.0) / aloneLevel, 1.0e-4);
+
+    for (const float mix : { 0.02f, 0.05f, 0.1f, 0.2f })
+    {
+        SCOPED_TRACE (testing::Message() << "mix " << mix);
+        const double index = 8.0 * mix;
+        const auto x = play (mix, 1.5f);
+        const double carrier = level (x, 220.0);
+        const double j0 = std::cyl_bessel_j (0.0, index);
+        // The first pair; the second (440 and 880 Hz) shares its bins with the harmonics the table's drift brings.
+        const double expected = std::cyl_bessel_j (1.0, index) / j0;
+        EXPECT_NEAR (level (x, 550.0) / carrier, expected, 0.04 * expected + 2.0e-4) << "upper";
+        EXPECT_NEAR (level (x, 110.0) / carrier, expected, 0.04 * expected + 2.0e-4) << "lower";
+        EXPECT_NEAR (level (x, 880.0) / carrier, std::cyl_bessel_j (2.0, index) / j0, 0.1 * expected) << "second";
+    }
+
+    // Another ratio puts the first sidebands elsewhere: 220 +- 2.5 x 220 Hz.
+    const auto other = play (0.1f, 2.5f);
+    EXPECT_NEAR (level (other, 770.0) / level (other, 220.0), std::cyl_bessel_j (1.0, 0.8) / std::cyl_bessel_j (0.0, 0.8), 0.02);
+    EXPECT_LT (level (other, 550.0) / level (other, 220.0), 3.0e-3);
+}
+
+// A note whose FM ratio and depth sweep and whose mode switches between FM, Blend and Sync block by block: no
+// sample moves further from the last than the steepest slope the block's settings allow (a sine of amplitude A
+// phase-modulated at index I and ratio r moves at most A 2 pi f (1 + I r) / rate a sample; the margin covers the
+// harmonics the table's drift lends the sine).
+TEST_F (VoiceManagerTest, FmRatioMixAndModeChangesDuringANoteDoNotStep)
+{
+    auto s = plainSine();
+    s.oscMixMode = static_cast<int> (OscMixMode::FM);
+    s.fmRatio = 1.0f;
+    s.oscMix = 0.0f;
+    const double amplitude = signal_measure::peak (playNote57 (s, 4096));
+
+    SetUp();
+    apply (s);
+    manager->noteOn (57, 1.0f);
+    render (samplesFor (0.05));
+    const int modes[] = { 3, 3, 0, 3, 2, 3, 0, 2, 3, 3 };
+    double lastIndexTimesRatio = 0.0, lastSample = render (1).back();
+    for (int b = 0; b < 80; ++b)
+    {
+        snapshot.fmRatio = 1.0f + 3.0f * static_cast<float> (b) / 79.0f;
+        snapshot.oscMix = 0.4f * static_cast<float> (b) / 79.0f;
+        snapshot.oscMixMode = modes[b / 8];
+        const double indexTimesRatio = 8.0 * snapshot.oscMix * snapshot.fmRatio;
+        const double bound = 1.5 * amplitude * 2.0 * M_PI * 220.0 / sampleRate
+                             * (1.0 + std::max (indexTimesRatio, lastIndexTimesRatio));
+        lastIndexTimesRatio = indexTimesRatio;
+        for (const float x : render (blockSize))
+        {
+            ASSERT_LE (std::abs (x - lastSample), bound) << "block " << b << ", mode " << snapshot.oscMixMode;
+            lastSample = x;
+        }
+    }
+}
+
+// One row per destination and source the matrix used to ignore, each measured with the slot and without it; a
+// slot at depth 0, or disabled, changes nothing.
+TEST_F (VoiceManagerTest, EveryMatrixDestinationAndSourceHasItsEffect)
+{
+    using Measure = std::function<double()>;
+    const auto toneAt = [this] (double hz, bool right = false) -> Measure {
+        return [this, hz, right] {
+            renderStereo (samplesFor (0.05));
+            const auto out = renderStereo (8192);
+            const auto& x = right ? out.right : out.left;
+            return signal_measure::toneAmplitude (x.data(), 8192, hz, sampleRate);
+        };
+    };
+    // Block levels of two seconds: the rate (Hz) and the depth ((max - min) / (max + min)) of their swing.
+    const auto blockLevels = [this] {
+        std::vector<float> levels;
+        for (int b = 0; b < samplesFor (2.0) / blockSize; ++b)
+            levels.push_back (static_cast<float> (signal_measure::rms (render (blockSize))));
+        return levels;
+    };
+    const Measure swingRate = [blockLevels] {
+        return signal_measure::frequencyByZeroCrossings (blockLevels(), sampleRate / blockSize);
+    };
+    const Measure swingDepth = [blockLevels] {
+        const auto levels = blockLevels();
+        const auto [low, high] = std::minmax_element (levels.begin() + 10, levels.end());
+        return static_cast<double> ((*high - *low) / (*high + *low));
+    };
+    // Brightness of the note's first 60 ms against 0.5 s later.
+    const Measure envelopeSweep = [this] {
+        const auto x = render (samplesFor (0.6));
+        const auto tail = static_cast<int> (x.size()) - samplesFor (0.1);
+        return signal_measure::rms (x.data() + samplesFor (0.005), samplesFor (0.06))
+               / signal_measure::rms (x.data() + tail, samplesFor (0.1));
+    };
+
+    const auto osc2Alone = [] (SynthParamSnapshot& s) { s.oscMix = 1.0f; };
+    const auto unisonPair = [] (SynthParamSnapshot& s) {
+        s.osc1UnisonVoices = s.osc2UnisonVoices = 2;
+        s.osc1Width = s.osc2Width = 0.0f;
+    };
+    const auto lfoToAmp = [] (int lfo, float rate, float depth) {
+        return [=] (SynthParamSnapshot& s, ModMatrix& m) {
+            (lfo == 1 ? s.lfo1Rate : s.lfo2Rate) = rate;
+            (lfo == 1 ? s.lfo1Depth : s.lfo2Depth) = depth;
+            m.setSlot (1, lfo == 1 ? ModSource::LFO1 : ModSource::LFO2, ModDest::Amp, 1.0f, true);
+        };
+    };
+    const auto filterEnvelope = [] (SynthParamSnapshot& s, ModMatrix&) {
+        s.osc1Table = 1;
+        s.filterType = 0;
+        s.filterCutoff = 300.0f;
+        s.env1Attack = 0.001f;
+        s.env1Decay = 0.15f;
+        s.env1Sustain = 0.0f;
+    };
+    using Setup = std::function<void (SynthParamSnapshot&, ModMatrix&)>;
+    const auto snapshotOnly = [] (std::function<void (SynthParamSnapshot&)> f) -> Setup {
+        return [f] (SynthParamSnapshot& s, ModMatrix&) { f (s); };
+    };
+    const Setup nothing = [] (SynthParamSnapshot&, ModMatrix&) {};
+    const double detunedUp = 440.0 * std::pow (2.0, 50.0 / 1200.0);
+
+    struct Row
+    {
+        const char* name;
+        ModSource source;
+        ModDest dest;
+        float depth;
+        Setup setup;
+        Measure measure;
+        double low, high; // with the slot / without it
+    };
+    const Row rows[] = {
+        { "OSC1 LEVEL -0.5 takes 0.8 to 0.3", ModSource::Macro1, ModDest::Osc1Level, -0.5f, nothing, toneAt (440), 0.36, 0.39 },
+        { "OSC2 LEVEL -0.5 takes 0.8 to 0.3", ModSource::Macro1, ModDest::Osc2Level, -0.5f, snapshotOnly (osc2Alone), toneAt (440), 0.36, 0.39 },
+        { "OSC1 PAN +1 silences the left", ModSource::Macro1, ModDest::Osc1Pan, 1.0f, nothing, toneAt (440), 0.0, 1.0e-5 },
+        { "OSC2 PAN -1 silences the right", ModSource::Macro1, ModDest::Osc2Pan, -1.0f, snapshotOnly (osc2Alone), toneAt (440, true), 0.0, 1.0e-5 },
+        { "OSC1 DETUNE +0.5 spreads a pair 50 cents apart", ModSource::Macro1, ModDest::Osc1Detune, 0.5f, snapshotOnly (unisonPair), toneAt (detunedUp), 20.0, 1.0e9 },
+        { "OSC2 DETUNE +0.5 spreads a pair 50 cents apart", ModSource::Macro1, ModDest::Osc2Detune, 0.5f,
+          snapshotOnly ([&] (SynthParamSnapshot& s) { unisonPair (s); osc2Alone (s); }), toneAt (detunedUp), 20.0, 1.0e9 },
+        { "LFO1 RATE +0.25 doubles the rate", ModSource::Macro1, ModDest::LFO1Rate, 0.25f, lfoToAmp (1, 4.0f, 0.5f), swingRate, 1.9, 2.1 },
+        { "LFO2 RATE -0.25 halves the rate", ModSource::Macro1, ModDest::LFO2Rate, -0.25f, lfoToAmp (2, 8.0f, 0.5f), swingRate, 0.47, 0.53 },
+        { "LFO1 DEPTH +0.5 takes 0.25 to 0.75", ModSource::Macro1, ModDest::LFO1Depth, 0.5f, lfoToAmp (1, 3.0f, 0.25f), swingDepth, 2.4, 3.4 },
+        { "LFO2 DEPTH -0.5 takes 0.75 to 0.25", ModSource::Macro1, ModDest::LFO2Depth, -0.5f, lfoToAmp (2, 3.0f, 0.75f), swingDepth, 0.28, 0.42 },
+        { "ENV1 DEPTH +1 sweeps the cutoff open at the start", ModSource::Macro1, ModDest::Env1Depth, 1.0f, filterEnvelope, envelopeSweep, 1.3, 10.0 },
+        { "BREATH at 1 into AMP -0.5 halves the level", ModSource::Breath, ModDest::Amp, -0.5f, nothing, toneAt (440), 0.48, 0.52 },
+        { "MIDI CC at 1 into AMP -0.5 halves the level", ModSource::MidiCC, ModDest::Amp, -0.5f, nothing, toneAt (440), 0.48, 0.52 },
+        { "depth 0 changes nothing", ModSource::Macro1, ModDest::Osc1Level, 0.0f, nothing, toneAt (440), 0.96, 1.04 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto run = [&] (bool withSlot, bool enabled) {
+            SetUp();
+            matrix = ModMatrix();
+            auto s = plainSine();
+            s.osc1Level = s.osc2Level = 0.8f;
+            s.macro1 = 1.0f;
+            s.breath = 1.0f;
+            s.expression = 1.0f;
+            row.setup (s, matrix);
+            if (withSlot)
+                matrix.setSlot (0, row.source, row.dest, row.depth, enabled);
+            apply (s);
+            manager->noteOn (69, 1.0f);
+            return row.measure();
+        };
+        const double without = run (false, false);
+        const double with = run (true, true);
+        const double ratio = without > 0.0 ? with / without : 0.0;
+        EXPECT_GE (ratio, row.low) << with << " against " << without;
+        EXPECT_LE (ratio, row.high) << with << " against " << without;
+        if (row.depth != 0.0f)
+            EXPECT_NEAR (run (true, false), without, 0.04 * std::max (with, without)) << "a disabled slot changes nothing";
+    }
+}

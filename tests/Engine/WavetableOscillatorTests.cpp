@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <set>
 #include <vector>
@@ -265,5 +267,84 @@ TEST (WavetableOscillator, StaysFiniteForExtremeControlValues)
         osc.setFrequency (hz);
         const auto out = render (osc, 64);
         EXPECT_TRUE (signal_measure::allFinite (out.left)) << hz;
+    }
+}
+
+//==============================================================================
+namespace
+{
+// A saw of as many harmonics as stay below 0.45 x the rate at `topHz`: its own reads do not alias.
+std::vector<float> bandLimitedSaw (double topHz, double sampleRate)
+{
+    const int harmonics = std::max (1, static_cast<int> (0.45 * sampleRate / topHz));
+    return test_wavetables::make ([harmonics] (int, int s) {
+        double v = 0.0;
+        for (int h = 1; h <= harmonics; ++h)
+            v += std::sin (2.0 * M_PI * h * s / 2048.0) / h;
+        return static_cast<float> (0.5 * v);
+    });
+}
+
+// A saw synced to a master at masterHz, its own pitch `ratio` times the master's; neither drifts.
+std::vector<float> renderSyncedSaw (const std::vector<float>& saw, double sampleRate, double masterHz, float ratio,
+                                    WavetableOscillator::SyncRestart restart)
+{
+    auto osc = makeOscillator (saw.data(), sampleRate);
+    osc.setFrequency (static_cast<float> (masterHz * ratio));
+    const auto masterStep = static_cast<float> (masterHz / (4.0 * sampleRate));
+    constexpr int block = 256, length = 32768;
+    std::vector<float> out (static_cast<size_t> (length));
+    float masterPhase = 0.0f;
+    for (int start = 0; start < length; start += block)
+        masterPhase = osc.renderSynced (out.data() + start, block, masterPhase, masterStep, restart);
+    return out;
+}
+} // namespace
+
+// A synced saw at points across an octave above its master, at the top of the keyboard: the band-limited restart
+// leaves far less power away from the master's harmonics than a restart that falls where it happens. The saw has
+// only the harmonics its highest pitch keeps below Nyquist, so what is measured is the restart's alias.
+TEST (WavetableOscillator, SyncedRestartAliasesFarLessThanANaiveOne)
+{
+    const float ratios[] = { 1.13f, 1.41f, 1.68f, 1.97f };
+    for (const double sampleRate : { 44100.0, 48000.0 })
+        for (const int note : { 84, 90, 96, 102, 108 })
+        {
+            const double masterHz = 440.0 * std::pow (2.0, (note - 69) / 12.0);
+            const auto saw = bandLimitedSaw (2.0 * masterHz, sampleRate);
+            double naive = 0.0, bandLimited = 0.0;
+            for (const float ratio : ratios)
+            {
+                using Restart = WavetableOscillator::SyncRestart;
+                naive += signal_measure::inharmonicFraction (renderSyncedSaw (saw, sampleRate, masterHz, ratio, Restart::Naive),
+                                                             masterHz, sampleRate);
+                bandLimited += signal_measure::inharmonicFraction (
+                    renderSyncedSaw (saw, sampleRate, masterHz, ratio, Restart::BandLimited), masterHz, sampleRate);
+            }
+            const double naiveDb = 10.0 * std::log10 (naive / 4.0), bandLimitedDb = 10.0 * std::log10 (bandLimited / 4.0);
+            std::printf ("sync alias at %.1f kHz, note %d: naive %.1f dB, band-limited %.1f dB\n", sampleRate / 1000.0,
+                         note, naiveDb, bandLimitedDb);
+            EXPECT_LT (bandLimitedDb, naiveDb - 4.0) << sampleRate << " Hz, note " << note;
+        }
+}
+
+// Hard sync restarts the phase on the master's cycle: the output repeats with the master's period whatever the
+// slave's own pitch, and a silent master step (0) leaves it free.
+TEST (WavetableOscillator, SyncedPhaseRestartsWithEveryMasterCycle)
+{
+    const auto ramp = test_wavetables::phaseRampTable();
+    auto osc = makeOscillator (ramp.data());
+    osc.setFrequency (48000.0f * 4.0f * 0.003f); // 0.003 of a cycle per sub-sample
+    std::vector<float> sums (400);
+    // The master completes a cycle every 100 output samples, starting just short of its end.
+    const float endPhase = osc.renderSynced (sums.data(), 400, 0.99f, 0.0025f, WavetableOscillator::SyncRestart::Naive);
+    EXPECT_NEAR (endPhase, 0.99f, 1.0e-3f);
+    // Just after each restart the read phase is small again; in between it climbs by 4 x 0.003 per sample.
+    for (const int restartSample : { 1, 101, 201, 301 })
+    {
+        // (the master's sum of steps may land the restart a read later)
+        EXPECT_LT (sums[static_cast<size_t> (restartSample + 1)] * 0.25f, 0.02f) << restartSample;
+        EXPECT_NEAR (sums[static_cast<size_t> (restartSample + 50)] - sums[static_cast<size_t> (restartSample + 49)],
+                     4.0f * 4.0f * 0.003f, 1.0e-3f);
     }
 }

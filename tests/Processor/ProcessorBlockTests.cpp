@@ -94,6 +94,25 @@ TEST_F (ProcessorBlockTests, ModWheelAndPressureAreStoredAsFractions)
     EXPECT_FLOAT_EQ (param ("osc_mix"), 0.0f) << "a mapped mod wheel also sets its parameter";
 }
 
+// Breath (CC 2) and expression (CC 11) feed the matrix sources BREATH and MIDI CC as the mod wheel feeds its own:
+// on any channel, as value / 127, and still offered to the mappings.
+TEST_F (ProcessorBlockTests, BreathAndExpressionAreStoredAsFractionsForTheMatrix)
+{
+    block ({ juce::MidiMessage::controllerEvent (5, 2, 127), juce::MidiMessage::controllerEvent (16, 11, 64) });
+    EXPECT_FLOAT_EQ (processor.getBreath(), 1.0f);
+    EXPECT_FLOAT_EQ (processor.getExpression(), 64.0f / 127.0f);
+    const auto snapshot = processor.buildSnapshot();
+    EXPECT_FLOAT_EQ (snapshot.breath, 1.0f);
+    EXPECT_FLOAT_EQ (snapshot.expression, 64.0f / 127.0f);
+    EXPECT_FLOAT_EQ (processor.getModWheel(), 0.0f) << "neither is the mod wheel";
+
+    processor.midiMappings.setMapping (11, "osc_mix");
+    block ({ cc (2, 0), cc (11, 127) });
+    EXPECT_FLOAT_EQ (processor.getBreath(), 0.0f);
+    EXPECT_FLOAT_EQ (processor.getExpression(), 1.0f);
+    EXPECT_FLOAT_EQ (param ("osc_mix"), 1.0f) << "a mapped expression pedal also sets its parameter";
+}
+
 TEST_F (ProcessorBlockTests, AllNotesAndAllSoundOffReleaseEverythingAndAreNeverLearned)
 {
     for (int controller : { 120, 123 })

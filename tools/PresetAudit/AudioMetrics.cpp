@@ -1,5 +1,7 @@
 #include "AudioMetrics.h"
 
+#include "common/SignalMeasure.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -16,34 +18,7 @@ int toSample (const StereoRender& r, double seconds)
     return std::clamp (static_cast<int> (seconds * r.sampleRate), 0, r.numSamples());
 }
 
-// In-place iterative radix-2 FFT.
-void fft (std::vector<std::complex<double>>& a)
-{
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i)
-    {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap (a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1)
-    {
-        const auto step = std::polar (1.0, -2.0 * M_PI / static_cast<double> (len));
-        for (size_t i = 0; i < n; i += len)
-        {
-            std::complex<double> w (1.0);
-            for (size_t k = 0; k < len / 2; ++k, w *= step)
-            {
-                const auto u = a[i + k], v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-            }
-        }
-    }
-}
+using signal_measure::fft;
 
 void addFramePower (const StereoRender& r, int start, std::vector<std::complex<double>>& frame, std::vector<double>& power)
 {
