@@ -1,6 +1,6 @@
 #include "PluginProcessor.h"
 #include "Presets/PresetFile.h"
-#include "Processor/SafeXmlReader.h"
+#include "OutsideInput/SafeXmlReader.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "SafeAudioFileReader.h"
 
-#include "Processor/UserFile.h"
+#include "OutsideInput/UserFile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Processor/ReadProblem.h"
+#include "OutsideInput/ReadProblem.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,8 +1,8 @@
 #include "PresetFile.h"
 
-#include "Processor/NumberText.h"
-#include "Processor/SafeXmlReader.h"
-#include "Processor/UserFile.h"
+#include "OutsideInput/NumberText.h"
+#include "OutsideInput/SafeXmlReader.h"
+#include "OutsideInput/UserFile.h"
 
 #include <algorithm>
 #include <cmath>

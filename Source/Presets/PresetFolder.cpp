@@ -1,8 +1,8 @@
 #include "PresetFolder.h"
 
 #include "PresetFile.h"
-#include "Processor/SafeFolderListing.h"
-#include "Processor/UserFile.h"
+#include "OutsideInput/SafeFolderListing.h"
+#include "OutsideInput/UserFile.h"
 
 PresetFolder::Listing PresetFolder::presetFiles (const juce::File& folder)
 {

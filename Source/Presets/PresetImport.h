@@ -1,8 +1,8 @@
 #pragma once
 
 #include "PresetEntry.h"
-#include "Processor/CopyTally.h"
-#include "Processor/UserFile.h"
+#include "OutsideInput/CopyTally.h"
+#include "OutsideInput/UserFile.h"
 
 #include <juce_core/juce_core.h>
 

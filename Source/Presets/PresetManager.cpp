@@ -3,8 +3,8 @@
 #include "PresetFile.h"
 #include "PresetFolder.h"
 #include "PresetImport.h"
-#include "Processor/SafeFolderListing.h"
-#include "Processor/UserFile.h"
+#include "OutsideInput/SafeFolderListing.h"
+#include "OutsideInput/UserFile.h"
 
 #include <RQPresets.h>
 

@@ -4,7 +4,7 @@
 #include "PresetEntry.h"
 #include "PresetFile.h"
 #include "PresetImport.h"
-#include "Processor/ReadProblem.h"
+#include "OutsideInput/ReadProblem.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

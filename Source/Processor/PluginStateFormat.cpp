@@ -1,7 +1,7 @@
 #include "PluginStateFormat.h"
 
-#include "NumberText.h"
-#include "SafeXmlReader.h"
+#include "../OutsideInput/NumberText.h"
+#include "../OutsideInput/SafeXmlReader.h"
 
 #include <cmath>
 #include <set>

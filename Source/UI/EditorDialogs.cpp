@@ -2,7 +2,7 @@
 
 #include "DialogKeysReturn.h"
 #include "PickedRows.h"
-#include "Processor/UserFile.h"
+#include "OutsideInput/UserFile.h"
 
 EditorDialogs::ChooserHook EditorDialogs::chooserHook;
 EditorDialogs::MessageHook EditorDialogs::messageHook;

@@ -3,7 +3,7 @@
 #include "Presets/PresetFile.h"
 #include "Presets/PresetFolder.h"
 #include "Presets/PresetManager.h"
-#include "Processor/UserFile.h"
+#include "OutsideInput/UserFile.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Presets/PresetEntry.h"
-#include "Processor/CopyTally.h"
+#include "OutsideInput/CopyTally.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,6 @@
 // The framework's strings made from UTF-8 bytes: every form that is not strict UTF-8 becomes U+FFFD, nothing is
 // read or written past the bytes given, and valid text is kept byte for byte.
-#include "Processor/StrictUtf8.h"
+#include "OutsideInput/StrictUtf8.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // temporary files are never listed as presets.
 #include "PresetTestFolders.h"
 
-#include "Processor/UserFile.h"
+#include "OutsideInput/UserFile.h"
 #include "UI/PresetExport.h"
 #include "common/FileSizeLimit.h"
 #include "common/FolderListing.h"

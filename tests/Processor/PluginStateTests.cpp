@@ -1,7 +1,7 @@
 // The saved plug-in state: its form, what a restore changes, and what it refuses.
 #include "PluginProcessor.h"
 #include "Processor/PluginStateFormat.h"
-#include "Processor/SafeXmlReader.h"
+#include "OutsideInput/SafeXmlReader.h"
 #include "common/BadUtf8.h"
 
 #include <gtest/gtest.h>

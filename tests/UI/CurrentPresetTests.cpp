@@ -3,7 +3,7 @@
 // real question windows.
 #include "UI/PresetUiFixture.h"
 
-#include "Processor/UserFile.h"
+#include "OutsideInput/UserFile.h"
 #include "common/PipeFile.h"
 
 #include <sys/stat.h>

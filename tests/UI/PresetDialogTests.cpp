@@ -1,7 +1,7 @@
 #include "UI/PresetUiFixture.h"
 
-#include "Processor/SafeFolderListing.h"
-#include "Processor/UserFile.h"
+#include "OutsideInput/SafeFolderListing.h"
+#include "OutsideInput/UserFile.h"
 #include "common/FolderListing.h"
 #include "common/PipeFile.h"
 #include "common/RawNames.h"

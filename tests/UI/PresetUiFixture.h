@@ -5,7 +5,7 @@
 #include "UI/EditorFixture.h"
 
 #include "Presets/PresetFile.h"
-#include "Processor/UserFile.h"
+#include "OutsideInput/UserFile.h"
 #include "UI/EditorLayout.h"
 #include "UI/PresetBrowser.h"
 

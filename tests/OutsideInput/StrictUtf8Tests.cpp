@@ -1,5 +1,5 @@
 // The strict UTF-8 check every outside text and name passes before it becomes a string.
-#include "Processor/StrictUtf8.h"
+#include "OutsideInput/StrictUtf8.h"
 #include "common/BadUtf8.h"
 
 #include <gtest/gtest.h>

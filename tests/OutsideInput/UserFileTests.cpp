@@ -1,6 +1,6 @@
 // Reads of a user's files never wait on what is not a regular file, and writes replace a file only with a
 // complete copy, leaving nothing behind when they fail.
-#include "Processor/UserFile.h"
+#include "OutsideInput/UserFile.h"
 
 #include "common/FileSizeLimit.h"
 #include "common/FolderListing.h"

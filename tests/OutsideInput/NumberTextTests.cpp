@@ -1,4 +1,4 @@
-#include "Processor/NumberText.h"
+#include "OutsideInput/NumberText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Folder listings that never let the framework read a name: the same order and choice as the framework's listing
 // on names it can read, and names that are not strict UTF-8 passed over in the user folder and in imports.
 #include "Presets/PresetTestFolders.h"
-#include "Processor/SafeFolderListing.h"
+#include "OutsideInput/SafeFolderListing.h"
 #include "UI/PresetExport.h"
 #include "common/BadUtf8.h"
 #include "common/PipeFile.h"

@@ -2,9 +2,9 @@
 // ways it keeps, and what it refuses.
 #include "PluginProcessor.h"
 #include "Presets/PresetFile.h"
-#include "Processor/MarkupCount.h"
+#include "OutsideInput/MarkupCount.h"
 #include "Processor/PluginStateFormat.h"
-#include "Processor/SafeXmlReader.h"
+#include "OutsideInput/SafeXmlReader.h"
 #include "common/BadUtf8.h"
 
 #include <RQPresets.h>
