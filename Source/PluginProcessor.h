@@ -68,11 +68,11 @@ public:
 
     // The engine, read-only, for displays and tests.
     const VoiceManager& getVoiceManager() const noexcept { return voiceManager; }
-    double getHostBpm() const noexcept { return hostBpm; }
-    float getModWheel() const noexcept { return modWheel; }
-    float getAftertouch() const noexcept { return aftertouch; }
-    float getBreath() const noexcept { return breath; }
-    float getExpression() const noexcept { return expression; }
+    double getHostBpm() const noexcept { return hostBpm.load (std::memory_order_relaxed); }
+    float getModWheel() const noexcept { return modWheel.load (std::memory_order_relaxed); }
+    float getAftertouch() const noexcept { return aftertouch.load (std::memory_order_relaxed); }
+    float getBreath() const noexcept { return breath.load (std::memory_order_relaxed); }
+    float getExpression() const noexcept { return expression.load (std::memory_order_relaxed); }
 
     juce::AudioProcessorValueTreeState apvts;
     PresetManager presetManager;
@@ -135,10 +135,11 @@ private:
 
     // Atomic because getTailLengthSeconds may read them on any thread; written by the audio thread and prepare.
     std::atomic<double> hostBpm { 120.0 };
-    float modWheel = 0.0f;
-    float aftertouch = 0.0f;
-    float breath = 0.0f;     // CC 2, the matrix source BREATH
-    float expression = 0.0f; // CC 11, the matrix source MIDI CC
+    // Written by the audio thread; atomic so that a display or a test on another thread may read them.
+    std::atomic<float> modWheel { 0.0f };
+    std::atomic<float> aftertouch { 0.0f };
+    std::atomic<float> breath { 0.0f };     // CC 2, the matrix source BREATH
+    std::atomic<float> expression { 0.0f }; // CC 11, the matrix source MIDI CC
     float pitchBendRange = 2.0f;
     int autoPlaySampleCounter = 0;
     int autoPlayStep = 0;

@@ -49,7 +49,7 @@ void OstrelWaveAudioProcessor::handleMidiMessage (const juce::MidiMessage& messa
     else if (message.isAllNotesOff())
         voiceManager.allNotesOff();
     else if (message.isChannelPressure())
-        aftertouch = static_cast<float> (message.getChannelPressureValue()) / 127.0f;
+        aftertouch.store (static_cast<float> (message.getChannelPressureValue()) / 127.0f, std::memory_order_relaxed);
     else if (message.isController())
         handleController (message.getControllerNumber(), message.getControllerValue());
 }
@@ -63,11 +63,11 @@ void OstrelWaveAudioProcessor::handleController (int controller, int value)
     if (controller == sustainController)
         voiceManager.setSustain (normalised > 0.5f);
     else if (controller == modWheelController)
-        modWheel = normalised;
+        modWheel.store (normalised, std::memory_order_relaxed);
     else if (controller == breathController)
-        breath = normalised;
+        breath.store (normalised, std::memory_order_relaxed);
     else if (controller == expressionController)
-        expression = normalised;
+        expression.store (normalised, std::memory_order_relaxed);
 
     learnController (controller);
     applyMidiCC (controller, normalised);

@@ -355,10 +355,10 @@ SynthParamSnapshot OstrelWaveAudioProcessor::buildSnapshot() const
 
     s.masterTune = real (masterTune);
     s.masterVolume = real (masterVolume);
-    s.bpm = hostBpm;
-    s.modWheel = modWheel;
-    s.aftertouch = aftertouch;
-    s.breath = breath;
-    s.expression = expression;
+    s.bpm = hostBpm.load (std::memory_order_relaxed);
+    s.modWheel = modWheel.load (std::memory_order_relaxed);
+    s.aftertouch = aftertouch.load (std::memory_order_relaxed);
+    s.breath = breath.load (std::memory_order_relaxed);
+    s.expression = expression.load (std::memory_order_relaxed);
     return s;
 }
