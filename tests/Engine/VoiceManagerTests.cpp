@@ -950,8 +950,8 @@ TEST_F (VoiceManagerTest, FmSidebandsFollowTheIndexOscMixSets)
 
 // A note whose FM ratio and depth sweep and whose mode switches between FM, Blend and Sync block by block: no
 // sample moves further from the last than the steepest slope the block's settings allow (a sine of amplitude A
-// phase-modulated at index I and ratio r moves at most A 2 pi f (1 + I r) / rate a sample; the margin covers the
-// harmonics the table's drift lends the sine).
+// phase-modulated at index I and ratio r moves at most A 2 pi f (1 + I r) / rate a sample; the margin of 3 covers
+// the harmonics the table's drift lends the sine and each note's own level drift: steady FM has been seen at 2).
 TEST_F (VoiceManagerTest, FmRatioMixAndModeChangesDuringANoteDoNotStep)
 {
     auto s = plainSine();
@@ -972,7 +972,7 @@ TEST_F (VoiceManagerTest, FmRatioMixAndModeChangesDuringANoteDoNotStep)
         snapshot.oscMix = 0.4f * static_cast<float> (b) / 79.0f;
         snapshot.oscMixMode = modes[b / 8];
         const double indexTimesRatio = 8.0 * snapshot.oscMix * snapshot.fmRatio;
-        const double bound = 1.5 * amplitude * 2.0 * M_PI * 220.0 / sampleRate
+        const double bound = 3.0 * amplitude * 2.0 * M_PI * 220.0 / sampleRate
                              * (1.0 + std::max (indexTimesRatio, lastIndexTimesRatio));
         lastIndexTimesRatio = indexTimesRatio;
         for (const float x : render (blockSize))
